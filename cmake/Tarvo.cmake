@@ -1,0 +1,97 @@
+# Build rules shared by every deliverable and test of the project.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+# Narrow literals are ANSI code page 936 text; sources are UTF-8.
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-finput-charset=UTF-8;-fexec-charset=GBK;-Wall;-Wno-unknown-pragmas>")
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX)
+# One file per deliverable: the C and C++ run-times and winpthread are linked in.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+set(TARVO_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with python3-cryptography for the stand-in peers")
+set(TARVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix the tests run in")
+find_program(TARVO_WINE64 wine64 PATHS /usr/lib/wine /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(TARVO_TEST_ENV
+  WINEPREFIX=${TARVO_WINEPREFIX}
+  WINEDEBUG=-all
+  WINEDLLOVERRIDES=winemenubuilder.exe=d\;mscoree=d\;mshtml=d
+  LC_ALL=zh_CN.UTF-8
+  TARVO_WINE64=${TARVO_WINE64}
+  TARVO_PYTHON=${TARVO_PYTHON}
+  TARVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+  TARVO_BINARY_DIR=${CMAKE_BINARY_DIR})
+
+# Version resource and application manifest of a deliverable.
+# tarvo_add_version_resource(target VERSION a.b.c.d DESCRIPTION text [MANIFEST file])
+function(tarvo_add_version_resource target)
+  cmake_parse_arguments(V "" "VERSION;DESCRIPTION;MANIFEST" "" ${ARGN})
+  string(REPLACE "." "," V_VERSION_COMMAS ${V_VERSION})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(V_FILE_TYPE VFT_DLL)
+    set(V_MANIFEST_ID 2)
+    set(V_EXT dll)
+  else()
+    set(V_FILE_TYPE VFT_APP)
+    set(V_MANIFEST_ID 1)
+    set(V_EXT exe)
+  endif()
+  get_target_property(V_OUTPUT_NAME ${target} OUTPUT_NAME)
+  if(NOT V_OUTPUT_NAME)
+    set(V_OUTPUT_NAME ${target})
+  endif()
+  set(V_MANIFEST_LINE "")
+  if(V_MANIFEST)
+    file(REAL_PATH ${V_MANIFEST} manifest BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set(V_MANIFEST_LINE "${V_MANIFEST_ID} 24 \"${manifest}\"")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
+# A GoogleTest executable run under Wine as one CTest test.
+# tarvo_add_gtest(name SOURCES ... [LIBS ...] [LOCKS ...] [LABELS ...] [TIMEOUT s])
+function(tarvo_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} deps::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  tarvo_set_test_properties(${name} "${T_LOCKS}" "${T_LABELS}" "${T_TIMEOUT}")
+endfunction()
+
+# A test driven by a Python script (stand-in peers, whole-program runs).
+# tarvo_add_python_test(name SCRIPT file [ARGS ...] [DEPENDS targets] [LOCKS ...] [TIMEOUT s])
+function(tarvo_add_python_test name)
+  cmake_parse_arguments(T "" "SCRIPT;TIMEOUT" "ARGS;DEPENDS;LOCKS;LABELS" ${ARGN})
+  file(REAL_PATH ${T_SCRIPT} script BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME ${name} COMMAND ${TARVO_PYTHON} ${script} ${T_ARGS})
+  tarvo_set_test_properties(${name} "${T_LOCKS}" "${T_LABELS}" "${T_TIMEOUT}")
+endfunction()
+
+function(tarvo_set_test_properties name locks labels timeout)
+  if(NOT timeout)
+    set(timeout 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${TARVO_TEST_ENV}" TIMEOUT ${timeout})
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+endfunction()
+
+# One test executable per tests/*Test.cpp file of a folder, named PREFIX + file name.
+# tarvo_add_gtests_in(dir PREFIX p LIBS ... [LOCKS ...])
+function(tarvo_add_gtests_in dir)
+  cmake_parse_arguments(T "" "PREFIX;TIMEOUT" "LIBS;LOCKS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*Test.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${dir}/*Support.cpp)
+  foreach(test ${tests})
+    get_filename_component(name ${test} NAME_WE)
+    tarvo_add_gtest(${T_PREFIX}${name} SOURCES ${test} ${helpers} LIBS ${T_LIBS} LOCKS ${T_LOCKS}
+                    TIMEOUT ${T_TIMEOUT})
+  endforeach()
+endfunction()

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Cross-builds the third-party libraries from Debian's source packages into one
+# static prefix, cached outside the work tree and keyed by a hash of this recipe.
+# Prints the prefix path on its last line.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+cache_root=${TARVO_DEPS_CACHE:-$HOME/.cache/tarvo-deps}
+jobs=${JOBS:-$(nproc)}
+host=x86_64-w64-mingw32
+CC=$host-gcc-posix
+CXX=$host-g++-posix
+winnt=0x0A00
+
+recipe_hash=$( { cat "$0" "$root/cmake/mingw-toolchain.cmake"; $CXX --version | head -1; } | sha256sum | cut -c1-16)
+prefix="$cache_root/$recipe_hash"
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work="$cache_root/build-$recipe_hash"
+rm -rf "$work" "$prefix"
+mkdir -p "$work/src" "$prefix/include" "$prefix/lib"
+logdir="$work/logs"; mkdir -p "$logdir"
+
+fetch_sources() {
+  cd "$work/src"
+  apt-get source --download-only openssl/bookworm curl/bookworm libcrypto++/bookworm \
+    libjsoncpp/bookworm zlib/bookworm duktape/bookworm pugixml/bookworm \
+    googletest/bookworm boost1.74/bookworm >/dev/null
+  apt-get download libboost1.74-dev/bookworm rapidjson-dev/bookworm >/dev/null
+}
+
+unpack() { # tarball-glob -> directory name
+  local tarball
+  tarball=$(ls "$work"/src/$1 | head -1)
+  tar -C "$work" -xf "$tarball"
+}
+
+build_zlib() {
+  unpack 'zlib_*.orig.tar.*'
+  cd "$(ls -d "$work"/zlib-1.2.13*/ | head -1)"
+  local objs=()
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+           inftrees trees uncompr zutil; do
+    $CC -O2 -c $f.c -o $f.o & objs+=($f.o)
+  done
+  wait
+  $host-ar rcs "$prefix/lib/libz.a" "${objs[@]}"
+  cp zlib.h zconf.h "$prefix/include/"
+  mkdir -p "$prefix/include/minizip"
+  # minizip from zlib's contrib folder, with Debian's fix for CVE-2023-45853 applied by hand
+  cd contrib/minizip
+  python3 - <<'PY'
+import re
+p = 'zip.c'
+s = open(p).read()
+old = "    if (filename==NULL)\n        filename=\"-\";\n"
+new = old + "\n    // The filename and comment length must fit in 16 bits.\n    if ((filename!=NULL) && (strlen(filename)>0xffff))\n        return ZIP_PARAMERROR;\n    if ((comment!=NULL) && (strlen(comment)>0xffff))\n        return ZIP_PARAMERROR;\n"
+if 'must fit in 16 bits' not in s:
+    assert old in s
+    s = s.replace(old, new, 1)
+open(p, 'w').write(s)
+PY
+  for f in ioapi unzip zip iowin32; do $CC -O2 -I"$prefix/include" -c $f.c -o $f.o; done
+  $host-ar rcs "$prefix/lib/libminizip.a" ioapi.o unzip.o zip.o iowin32.o
+  cp ioapi.h unzip.h zip.h iowin32.h "$prefix/include/minizip/"
+}
+
+build_openssl() {
+  unpack 'openssl_*.orig.tar.*'
+  cd "$work"/openssl-3.*/
+  ./Configure mingw64 no-shared no-tests no-module --prefix="$prefix" --libdir=lib \
+    CC=$CC AR=$host-ar RANLIB=$host-ranlib RC=$host-windres
+  make -j"$jobs" build_libs
+  make install_dev
+}
+
+build_curl() {
+  unpack 'curl_*.orig.tar.*'
+  cd "$work"/curl-7.88.1
+  PKG_CONFIG="pkg-config --static" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" \
+  ./configure --host=$host CC=$CC --prefix="$prefix" --disable-shared --enable-static \
+    --with-openssl="$prefix" --without-zlib --without-brotli --without-zstd \
+    --without-libpsl --without-libidn2 --without-nghttp2 --without-libssh2 --without-librtmp \
+    --disable-ldap --disable-ldaps --disable-manual --disable-docs \
+    --without-ca-bundle --without-ca-path \
+    LIBS="-lws2_32 -lcrypt32 -lbcrypt -ladvapi32 -luser32"
+  make -j"$jobs" -C lib
+  make -C lib install; make -C include install
+}
+
+build_cryptopp() {
+  mkdir -p "$work/cryptopp"; cd "$work/cryptopp"
+  tar -xf "$(ls "$work"/src/libcrypto++_*.orig.tar.* | head -1)" --strip-components=1 2>/dev/null || \
+    tar -xf "$(ls "$work"/src/libcrypto++_*.orig.tar.* | head -1)"
+  [ -f GNUmakefile ] || cd "$(dirname "$(find . -name GNUmakefile | head -1)")"
+  make -f GNUmakefile -j"$jobs" static CXX=$CXX AR=$host-ar RANLIB=$host-ranlib \
+    CXXFLAGS="-O2 -g0 -DNDEBUG -D_WIN32_WINNT=$winnt"
+  mkdir -p "$prefix/include/cryptopp"
+  cp ./*.h "$prefix/include/cryptopp/"; cp libcryptopp.a "$prefix/lib/"
+}
+
+build_boost() {
+  dpkg -x "$(ls "$work"/src/libboost1.74-dev_*.deb | head -1)" "$work/boost-dev"
+  cp -r "$work/boost-dev/usr/include/boost" "$prefix/include/"
+  local tarball; tarball=$(ls "$work"/src/boost1.74_*.orig.tar.* | head -1)
+  mkdir -p "$work/boost-src"
+  tar -C "$work/boost-src" -xf "$tarball" --wildcards '*/libs/thread/src/*' '*/libs/chrono/src/*'
+  local top; top=$(ls -d "$work"/boost-src/*/ | head -1)
+  local flags="-O2 -DNDEBUG -D_WIN32_WINNT=$winnt -DBOOST_ALL_NO_LIB -DBOOST_THREAD_BUILD_LIB -DBOOST_CHRONO_STATIC_LINK -DBOOST_THREAD_USE_LIB -I$prefix/include"
+  mkdir -p "$work/boost-obj"; cd "$work/boost-obj"
+  local srcs=("$top"libs/thread/src/win32/thread.cpp "$top"libs/thread/src/win32/tss_dll.cpp
+              "$top"libs/thread/src/win32/tss_pe.cpp "$top"libs/thread/src/win32/thread_primitives.cpp
+              "$top"libs/thread/src/future.cpp "$top"libs/chrono/src/chrono.cpp
+              "$top"libs/chrono/src/thread_clock.cpp "$top"libs/chrono/src/process_cpu_clocks.cpp)
+  for s in "${srcs[@]}"; do $CXX $flags -c "$s" -o "$(basename "$s" .cpp).o" & done; wait
+  $host-ar rcs "$prefix/lib/libboost_thread.a" ./*.o
+}
+
+build_cmake_project() { # source-dir build-name extra-args...
+  local src=$1 name=$2; shift 2
+  cmake -S "$src" -B "$work/$name-build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-toolchain.cmake" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR= -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
+  cmake --build "$work/$name-build" -j"$jobs"
+  cmake --install "$work/$name-build" >/dev/null
+}
+
+build_jsoncpp() {
+  unpack 'libjsoncpp_*.orig.tar.*'
+  build_cmake_project "$(ls -d "$work"/jsoncpp-*/ | head -1)" jsoncpp -DJSONCPP_WITH_TESTS=OFF \
+    -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF \
+    -DJSONCPP_WITH_CMAKE_PACKAGE=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF
+}
+
+build_googletest() {
+  unpack 'googletest_*.orig.tar.*'
+  build_cmake_project "$(ls -d "$work"/googletest-*/ | head -1)" googletest -DINSTALL_GTEST=ON
+}
+
+build_pugixml() {
+  unpack 'pugixml_*.orig.tar.*'
+  build_cmake_project "$work/pugixml-1.13" pugixml -DPUGIXML_BUILD_TESTS=OFF
+}
+
+build_duktape() {
+  unpack 'duktape_*.orig.tar.*'
+  cd "$work/duktape-2.7.0/src"
+  $CC -O2 -c duktape.c -o duktape.o
+  $host-ar rcs "$prefix/lib/libduktape.a" duktape.o
+  cp duktape.h duk_config.h "$prefix/include/"
+}
+
+install_rapidjson() {
+  dpkg -x "$(ls "$work"/src/rapidjson-dev_*.deb | head -1)" "$work/rapidjson"
+  cp -r "$work/rapidjson/usr/include/rapidjson" "$prefix/include/"
+}
+
+run_step() { # name: runs one step with its output in a log, failing loudly
+  local rc
+  set +e
+  ( set -e; "$@" ) >"$logdir/$1.log" 2>&1
+  rc=$?
+  set -e
+  if [ "$rc" -ne 0 ]; then
+    echo "dependency step $1 failed; last lines of $logdir/$1.log:" >&2
+    tail -n 30 "$logdir/$1.log" >&2
+  fi
+  return "$rc"
+}
+
+echo "building dependencies into $prefix" >&2
+run_step fetch_sources
+pids=()
+run_step build_zlib & pids+=($!)
+( run_step build_openssl && run_step build_curl ) & pids+=($!)
+run_step build_cryptopp & pids+=($!)
+run_step build_boost & pids+=($!)
+run_step build_jsoncpp & pids+=($!)
+run_step build_googletest & pids+=($!)
+run_step build_pugixml & pids+=($!)
+run_step build_duktape & pids+=($!)
+run_step install_rapidjson & pids+=($!)
+failed=0
+for p in "${pids[@]}"; do wait "$p" || failed=1; done
+[ "$failed" -eq 0 ] || exit 1
+touch "$prefix/.complete"
+rm -rf "$work"
+echo "$prefix"

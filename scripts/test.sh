@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test under Wine in a fresh prefix.
+# Extra arguments go to ctest (for example -R foundation_).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+export BUILD_DIR=${BUILD_DIR:-$root/build}
+
+"$here/build.sh"
+# shellcheck source=wine-env.sh
+. "$here/wine-env.sh"
+"$here/wine-prefix.sh" --fresh null
+
+# A persistent wineserver keeps Wine's helper processes from holding CTest's pipes open.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine64 wineboot >/dev/null 2>&1 || true
+
+cd "$BUILD_DIR"
+ctest --output-on-failure -j"${JOBS:-$(nproc)}" "$@"

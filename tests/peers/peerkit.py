@@ -1,0 +1,79 @@
+"""Shared plumbing for the stand-in peers and the whole-program tests.
+
+Peers bind 127.0.0.1 only and stop by themselves after a bounded time.
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+WINE64 = os.environ.get("TARVO_WINE64", "/usr/lib/wine/wine64")
+BINARY_DIR = os.environ.get("TARVO_BINARY_DIR", "")
+SOURCE_DIR = os.environ.get("TARVO_SOURCE_DIR", "")
+
+
+def wait_for_port(port, host="127.0.0.1", udp=False, timeout=15.0):
+    """Waits until something listens on a TCP port (or holds a UDP port)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if udp:
+            probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            try:
+                probe.bind((host, port))
+            except OSError:
+                return True
+            finally:
+                probe.close()
+        else:
+            try:
+                with socket.create_connection((host, port), timeout=0.5):
+                    return True
+            except OSError:
+                pass
+        time.sleep(0.05)
+    raise TimeoutError(f"nothing on {host}:{port} after {timeout} s")
+
+
+class Peer:
+    """Runs a stand-in peer script as a child process for the length of a `with` block."""
+
+    def __init__(self, script, args=(), port=None, udp=False, lifetime=300):
+        self.command = [sys.executable, script, "--lifetime", str(lifetime), *map(str, args)]
+        self.port = port
+        self.udp = udp
+        self.process = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen(self.command)
+        if self.port:
+            wait_for_port(self.port, udp=self.udp)
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        return False
+
+
+def run_windows_program(exe, args=(), cwd=None, timeout=60, env=None):
+    """Runs a Windows executable under Wine and returns the CompletedProcess."""
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+    return subprocess.run([WINE64, exe, *args], cwd=cwd, timeout=timeout, env=full_env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def fresh_install_dir(name, files):
+    """A clean folder under the build tree holding copies of the given files."""
+    target = os.path.join(BINARY_DIR or ".", "test-installs", name)
+    shutil.rmtree(target, ignore_errors=True)
+    os.makedirs(target)
+    for source in files:
+        shutil.copy2(source, target)
+    return target
