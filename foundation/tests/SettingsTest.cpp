@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "Files.h"
 #include "Settings.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(SettingsTest, ReadsEveryKeyOfTheTarvoSection)
     EXPECT_EQ("https://www.test", s.productUrl);
     EXPECT_EQ("https://help.test", s.helpUrl);
     EXPECT_EQ("0123456789abcdef", s.sharedKey);
-    EXPECT_EQ("\\certs\\ca.pem", s.caBundle.substr(s.caBundle.size() - 12));
+    EXPECT_EQ(GetExeDir() + "\\certs\\ca.pem", s.caBundle);
     DeleteFileA(path.c_str());
 }
 
