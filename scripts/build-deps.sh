@@ -13,12 +13,20 @@ CC=$host-gcc-posix
 CXX=$host-g++-posix
 winnt=0x0A00
 
-recipe_hash=$( { cat "$0" "$root/cmake/mingw-toolchain.cmake"; $CXX --version | head -1; } | sha256sum | cut -c1-16)
+# The cache key covers the recipe below its marker, the toolchain file and the compiler.
+recipe_hash=$( { sed -n '/^# recipe begins/,$p' "$0"; cat "$root/cmake/mingw-toolchain.cmake"; $CXX --version | head -1; } \
+  | sha256sum | cut -c1-16)
 prefix="$cache_root/$recipe_hash"
+mkdir -p "$cache_root"
+# One build at a time per cache: a second caller waits and then reuses the result.
+exec 9>"$cache_root/.lock"
+flock 9
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
+
+# recipe begins
 
 work="$cache_root/build-$recipe_hash"
 rm -rf "$work" "$prefix"
