@@ -1,9 +1,46 @@
 #include <windows.h>
+#include <shlwapi.h>
 
+#include "CEF/CEF3Manager.h"
+#include "ConsoleVersion.h"
+#include "CrashDump.h"
 #include "LogWriter.h"
+#include "SingleInstance.h"
+#include "StartWord.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+namespace {
+const wchar_t kSingleInstanceEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B-E29D47A0B6F3)]";
+const wchar_t kConsoleTitle[] = L"Tarvo控制台";
+// How long a restarted console waits for the one that started it to let go of the event.
+const DWORD kRestartWaitMs = 5000;
+
+[[noreturn]] void ShortExit(CSingleInstance& instance)
 {
-    WriteLog("Tarvo控制台启动[%s]", "2.1.8.8");
-    return 0;
+    CCEF3Manager::CEFShutDown();
+    CoUninitialize();
+    instance.Close();
+    ExitProcess(0);
+}
+}
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    SetUnhandledExceptionFilter(WriteMiniDump);
+    if (CCEF3Manager::CEFInit(instance) >= 0) {
+        WriteLog("[TesselMgr]渲染进程退出!");
+        ExitProcess(0);
+    }
+    WriteLog("Tarvo控制台启动[%s]", kConsoleVersion);
+
+    const StartWordEffect start = ReadStartWord(GetCommandLineW());
+    if (start.waitMs)
+        Sleep(start.waitMs);
+
+    CSingleInstance singleInstance(kSingleInstanceEvent);
+    if (!singleInstance.Acquire(start.restart ? kRestartWaitMs : 0)) {
+        RestoreRunningConsole(kConsoleTitle);
+        WriteLog("[TesselMgr]只能运行一个实例!");
+        ShortExit(singleInstance);
+    }
+    ShortExit(singleInstance);
 }

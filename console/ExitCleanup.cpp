@@ -1,0 +1,44 @@
+#include "ExitCleanup.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+namespace {
+// Replaces the launcher with the copy a self-update left behind; both stay when the copy fails.
+void ReplaceLauncher(const std::wstring& directory)
+{
+    const std::wstring update = directory + L"\\update\\TesselMgrLauncher.exe";
+    if (GetFileAttributesW(update.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    const std::wstring installed = directory + L"\\TesselMgrLauncher.exe";
+    if (CopyFileW(update.c_str(), installed.c_str(), FALSE))
+        DeleteFileW(update.c_str());
+}
+
+void DeleteRemoteToolFiles(const std::string& exeDir, IExitCleanupActions& actions)
+{
+    for (const char* name : {"KQVnc.dll", "KQVnc.ini", "KQRemoteLibrary.7Z", "7za.exe"})
+        DeleteFileA((exeDir + "\\" + name).c_str());
+    actions.DeleteDirectoryTree(exeDir + "\\log\\KQvnc");
+}
+}
+
+void CleanupOnExit(wchar_t* modulePath, const std::string& exeDir, IExitCleanupActions& actions)
+{
+    PathRemoveFileSpecW(modulePath);
+    const std::wstring directory = modulePath;
+    if (!directory.empty()) {
+        DeleteFileW((directory + L"\\debug.log").c_str());
+        ReplaceLauncher(directory);
+    }
+    actions.KillTightVncViewers();
+    actions.ShutDownBrowserHost();
+    actions.UninitializeCom();
+    if (!exeDir.empty())
+        DeleteRemoteToolFiles(exeDir, actions);
+    for (const wchar_t* name : {L"XTService.exe", L"XT.exe", L"XTUI.exe"})
+        actions.KillProcessInExeDir(name);
+    if (!exeDir.empty())
+        actions.DeleteDirectoryTree(exeDir + "\\KQRemoteLibrary");
+    actions.RemoveService(L"XT800SDKService");
+}
