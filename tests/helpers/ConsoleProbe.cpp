@@ -1,0 +1,70 @@
+// Stands in for a running console or pokes one, for the whole-program tests.
+//   ConsoleProbe hold <ms>            holds the console's event and a window with its title,
+//                                     printing "holding" once ready and "restore" per SC_RESTORE
+//   ConsoleProbe post <message> <ms>  posts the message to the console's window, waiting up to
+//                                     ms for it to appear; exit code 0 when posted
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+const wchar_t kEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B-E29D47A0B6F3)]";
+const wchar_t kTitle[] = L"Tarvo控制台";
+
+LRESULT CALLBACK ProbeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE) {
+        std::printf("restore\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int Hold(DWORD ms)
+{
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, kEvent);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = ProbeWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ConsoleProbe";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowW(L"ConsoleProbe", kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
+    std::printf("holding\n");
+    std::fflush(stdout);
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (GetTickCount64() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    DestroyWindow(window);
+    CloseHandle(event);
+    return 0;
+}
+
+int Post(UINT message, DWORD ms)
+{
+    const ULONGLONG end = GetTickCount64() + ms;
+    do {
+        HWND window = FindWindowW(nullptr, kTitle);
+        if (window && PostMessageW(window, message, 0, 0))
+            return 0;
+        Sleep(50);
+    } while (GetTickCount64() < end);
+    return 1;
+}
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc == 3 && wcscmp(argv[1], L"hold") == 0)
+        return Hold(wcstoul(argv[2], nullptr, 10));
+    if (argc == 4 && wcscmp(argv[1], L"post") == 0)
+        return Post(wcstoul(argv[2], nullptr, 10), wcstoul(argv[3], nullptr, 10));
+    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms>\n");
+    return 2;
+}
