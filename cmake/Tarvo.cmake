@@ -83,7 +83,19 @@ function(tarvo_set_test_properties name locks labels timeout)
   endif()
 endfunction()
 
-# One test executable per tests/*Test.cpp file of a folder, named PREFIX + file name.
+# A GoogleTest executable that looks at real pixels: run under Xvfb in a second Wine prefix that
+# uses the X11 display driver (build/wineprefix-x11).
+# tarvo_add_xvfb_gtest(name SOURCES ... [LIBS ...] [TIMEOUT s])
+function(tarvo_add_xvfb_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} deps::gtest_main)
+  add_test(NAME ${name} COMMAND ${TARVO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/xvfb_gtest.py $<TARGET_FILE:${name}>)
+  tarvo_set_test_properties(${name} "wineprefix-x11" "pixels" "${T_TIMEOUT}")
+endfunction()
+
+# One test executable per tests/*Test.cpp file of a folder, named PREFIX + file name; files named
+# *PixelsTest.cpp run under Xvfb.
 # tarvo_add_gtests_in(dir PREFIX p LIBS ... [LOCKS ...])
 function(tarvo_add_gtests_in dir)
   cmake_parse_arguments(T "" "PREFIX;TIMEOUT" "LIBS;LOCKS" ${ARGN})
@@ -91,7 +103,27 @@ function(tarvo_add_gtests_in dir)
   file(GLOB helpers CONFIGURE_DEPENDS ${dir}/*Support.cpp)
   foreach(test ${tests})
     get_filename_component(name ${test} NAME_WE)
-    tarvo_add_gtest(${T_PREFIX}${name} SOURCES ${test} ${helpers} LIBS ${T_LIBS} LOCKS ${T_LOCKS}
-                    TIMEOUT ${T_TIMEOUT})
+    if(name MATCHES "PixelsTest$")
+      tarvo_add_xvfb_gtest(${T_PREFIX}${name} SOURCES ${test} ${helpers} LIBS ${T_LIBS} TIMEOUT ${T_TIMEOUT})
+    else()
+      tarvo_add_gtest(${T_PREFIX}${name} SOURCES ${test} ${helpers} LIBS ${T_LIBS} LOCKS ${T_LOCKS}
+                      TIMEOUT ${T_TIMEOUT})
+    endif()
   endforeach()
+endfunction()
+
+# A zip archive packed at build time from a folder, as resource ID of type "ZIPRES" in an OBJECT
+# library: tarvo_add_zip_resource(target DIR folder PREFIX folder-inside-zip ID n)
+function(tarvo_add_zip_resource target)
+  cmake_parse_arguments(Z "" "DIR;PREFIX;ID" "" ${ARGN})
+  file(REAL_PATH ${Z_DIR} dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${dir}/*)
+  set(zip ${CMAKE_CURRENT_BINARY_DIR}/${target}.zip)
+  add_custom_command(OUTPUT ${zip}
+    COMMAND ${TARVO_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/pack-zip.py ${dir} ${Z_PREFIX} ${zip}
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/scripts/pack-zip.py VERBATIM)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  file(WRITE ${rc} "${Z_ID} ZIPRES \"${zip}\"\n")
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${zip})
+  add_library(${target} OBJECT ${rc})
 endfunction()

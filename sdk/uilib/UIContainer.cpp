@@ -1,0 +1,342 @@
+#include "UIContainer.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "UIManager.h"
+#include "UIRender.h"
+
+namespace UiLib {
+namespace {
+
+const int kScrollBarWidth = 6;
+const int kWheelStep = 60;
+
+int PaddedWidth(const CControlUI* child) { return child->GetPadding().left + child->GetPadding().right; }
+int PaddedHeight(const CControlUI* child) { return child->GetPadding().top + child->GetPadding().bottom; }
+
+}  // namespace
+
+CContainerUI::~CContainerUI()
+{
+    for (CControlUI* item : m_items) {
+        delete item;
+    }
+}
+
+CControlUI* CContainerUI::GetItemAt(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_items[index] : nullptr;
+}
+
+int CContainerUI::GetItemIndex(CControlUI* control) const
+{
+    auto found = std::find(m_items.begin(), m_items.end(), control);
+    return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
+}
+
+bool CContainerUI::Add(CControlUI* control) { return AddAt(control, GetCount()); }
+
+bool CContainerUI::AddAt(CControlUI* control, int index)
+{
+    if (!control || index < 0 || index > GetCount() || GetItemIndex(control) >= 0) {
+        return false;
+    }
+    m_items.insert(m_items.begin() + index, control);
+    control->SetManager(m_manager, this);
+    if (m_manager) {
+        m_manager->InitControls(control);
+    }
+    NeedUpdate();
+    return true;
+}
+
+bool CContainerUI::Remove(CControlUI* control)
+{
+    int index = GetItemIndex(control);
+    if (index < 0) {
+        return false;
+    }
+    m_items.erase(m_items.begin() + index);
+    DestroyChild(control);
+    NeedUpdate();
+    return true;
+}
+
+void CContainerUI::RemoveAll()
+{
+    std::vector<CControlUI*> items;
+    items.swap(m_items);
+    for (CControlUI* item : items) {
+        DestroyChild(item);
+    }
+    m_scrollPos = SIZE{};
+    NeedUpdate();
+}
+
+void CContainerUI::DestroyChild(CControlUI* control)
+{
+    CPaintManagerUI* manager = m_manager;
+    control->SetManager(manager, nullptr);
+    if (manager) {
+        manager->ReleaseControl(control);
+    } else {
+        delete control;
+    }
+}
+
+CControlUI* CContainerUI::FindSubControl(const std::wstring& name)
+{
+    for (CControlUI* item : m_items) {
+        if (CControlUI* found = item->FindControlByName(name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void CContainerUI::SetScrollPos(SIZE pos)
+{
+    pos.cx = 0;
+    pos.cy = std::max(0L, std::min<LONG>(pos.cy, m_scrollRange));
+    if (pos.cy == m_scrollPos.cy) {
+        return;
+    }
+    m_scrollPos = pos;
+    LayoutChildren(InsetRect());
+    Invalidate();
+}
+
+void CContainerUI::SetAttribute(const wchar_t* name, const wchar_t* value)
+{
+    if (wcscmp(name, L"inset") == 0) {
+        m_inset = ParseRect(value);
+        NeedUpdate();
+    } else if (wcscmp(name, L"childpadding") == 0) {
+        m_childPadding = _wtoi(value);
+        NeedUpdate();
+    } else if (wcscmp(name, L"vscrollbar") == 0) {
+        EnableScrollBar(ParseBool(value));
+    } else {
+        CControlUI::SetAttribute(name, value);
+    }
+}
+
+void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent)
+{
+    CControlUI::SetManager(manager, parent);
+    for (CControlUI* item : m_items) {
+        item->SetManager(manager, this);
+    }
+}
+
+RECT CContainerUI::InsetRect() const
+{
+    return RECT{m_rcItem.left + m_inset.left, m_rcItem.top + m_inset.top, m_rcItem.right - m_inset.right,
+                m_rcItem.bottom - m_inset.bottom};
+}
+
+void CContainerUI::SetPos(const RECT& rc)
+{
+    CControlUI::SetPos(rc);
+    RECT inner = InsetRect();
+    int content = LayoutChildren(inner);
+    int range = m_scrollEnabled ? std::max(0, content - static_cast<int>(inner.bottom - inner.top)) : 0;
+    if (range != m_scrollRange || m_scrollPos.cy > range) {
+        m_scrollRange = range;
+        m_scrollPos.cy = std::min<LONG>(m_scrollPos.cy, range);
+        LayoutChildren(inner);
+    }
+}
+
+int CContainerUI::LayoutChildren(const RECT& rc)
+{
+    // Every child covers the whole area, less its padding, unless it has a fixed size.
+    for (CControlUI* item : m_items) {
+        if (!item->IsVisible()) {
+            continue;
+        }
+        const RECT& pad = item->GetPadding();
+        RECT child = {rc.left + pad.left, rc.top + pad.top, rc.right - pad.right, rc.bottom - pad.bottom};
+        if (item->GetFixedWidth() > 0) {
+            child.right = child.left + item->GetFixedWidth();
+        }
+        if (item->GetFixedHeight() > 0) {
+            child.bottom = child.top + item->GetFixedHeight();
+        }
+        item->SetPos(child);
+    }
+    return rc.bottom - rc.top;
+}
+
+CControlUI* CContainerUI::FindControlByName(const std::wstring& name)
+{
+    if (CControlUI* self = CControlUI::FindControlByName(name)) {
+        return self;
+    }
+    return FindSubControl(name);
+}
+
+CControlUI* CContainerUI::FindControlAt(POINT pt)
+{
+    if (!IsVisible() || !PtInRect(&m_rcItem, pt)) {
+        return nullptr;
+    }
+    for (auto item = m_items.rbegin(); item != m_items.rend(); ++item) {
+        if (CControlUI* found = (*item)->FindControlAt(pt)) {
+            return found;
+        }
+    }
+    return m_mouseEnabled ? this : nullptr;
+}
+
+void CContainerUI::VisitTree(const std::function<void(CControlUI*)>& visit)
+{
+    visit(this);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        m_items[i]->VisitTree(visit);
+    }
+}
+
+void CContainerUI::DoEvent(TEventUI& event)
+{
+    if (event.Type == UIEVENT_SCROLLWHEEL && m_scrollEnabled && m_scrollRange > 0) {
+        int notches = GET_WHEEL_DELTA_WPARAM(event.wParam) / WHEEL_DELTA;
+        SetScrollPos(SIZE{0, m_scrollPos.cy - notches * kWheelStep});
+        return;
+    }
+    CControlUI::DoEvent(event);
+}
+
+void CContainerUI::DoPaint(HDC dc, const RECT& rcPaint)
+{
+    RECT visible;
+    if (!IntersectRect(&visible, &rcPaint, &m_rcItem)) {
+        return;
+    }
+    CControlUI::DoPaint(dc, rcPaint);
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
+    for (CControlUI* item : m_items) {
+        if (item->IsVisible()) {
+            item->DoPaint(dc, visible);
+        }
+    }
+    RestoreDC(dc, saved);
+    if (m_scrollRange > 0) {
+        RECT inner = InsetRect();
+        int track = inner.bottom - inner.top;
+        int content = track + m_scrollRange;
+        int thumb = std::max(20, track * track / content);
+        int top = inner.top + (track - thumb) * m_scrollPos.cy / m_scrollRange;
+        CRenderEngine::FillColor(dc, RECT{inner.right - kScrollBarWidth, top, inner.right, top + thumb}, 0x66000000);
+    }
+}
+
+int CVerticalLayoutUI::LayoutChildren(const RECT& rc)
+{
+    int fixed = 0;
+    int autos = 0;
+    int shown = 0;
+    for (CControlUI* item : m_items) {
+        if (!item->IsVisible()) {
+            continue;
+        }
+        ++shown;
+        fixed += PaddedHeight(item);
+        if (item->GetFixedHeight() > 0) {
+            fixed += item->GetFixedHeight();
+        } else {
+            ++autos;
+        }
+    }
+    fixed += shown > 1 ? m_childPadding * (shown - 1) : 0;
+    int available = rc.bottom - rc.top;
+    int autoHeight = autos > 0 ? std::max(0, (available - fixed) / autos) : 0;
+    int y = rc.top - m_scrollPos.cy;
+    for (CControlUI* item : m_items) {
+        if (!item->IsVisible()) {
+            continue;
+        }
+        const RECT& pad = item->GetPadding();
+        int height = item->GetFixedHeight() > 0 ? item->GetFixedHeight() : autoHeight;
+        int width = item->GetFixedWidth() > 0 ? item->GetFixedWidth() : (rc.right - rc.left - PaddedWidth(item));
+        y += pad.top;
+        item->SetPos(RECT{rc.left + pad.left, y, rc.left + pad.left + width, y + height});
+        y += height + pad.bottom + m_childPadding;
+    }
+    return fixed + autoHeight * autos;
+}
+
+int CHorizontalLayoutUI::LayoutChildren(const RECT& rc)
+{
+    int fixed = 0;
+    int autos = 0;
+    int shown = 0;
+    for (CControlUI* item : m_items) {
+        if (!item->IsVisible()) {
+            continue;
+        }
+        ++shown;
+        fixed += PaddedWidth(item);
+        if (item->GetFixedWidth() > 0) {
+            fixed += item->GetFixedWidth();
+        } else {
+            ++autos;
+        }
+    }
+    fixed += shown > 1 ? m_childPadding * (shown - 1) : 0;
+    int available = rc.right - rc.left;
+    int autoWidth = autos > 0 ? std::max(0, (available - fixed) / autos) : 0;
+    int x = rc.left;
+    for (CControlUI* item : m_items) {
+        if (!item->IsVisible()) {
+            continue;
+        }
+        const RECT& pad = item->GetPadding();
+        int width = item->GetFixedWidth() > 0 ? item->GetFixedWidth() : autoWidth;
+        int height = item->GetFixedHeight() > 0 ? item->GetFixedHeight() : (rc.bottom - rc.top - PaddedHeight(item));
+        x += pad.left;
+        item->SetPos(RECT{x, rc.top + pad.top, x + width, rc.top + pad.top + height});
+        x += width + pad.right + m_childPadding;
+    }
+    return rc.bottom - rc.top;
+}
+
+bool CTabLayoutUI::SelectItem(int index)
+{
+    if (index < 0 || index >= GetCount()) {
+        return false;
+    }
+    m_curSel = index;
+    for (int i = 0; i < GetCount(); ++i) {
+        m_items[i]->SetVisible(i == index);
+    }
+    NeedUpdate();
+    return true;
+}
+
+bool CTabLayoutUI::Add(CControlUI* control) { return AddAt(control, GetCount()); }
+
+bool CTabLayoutUI::AddAt(CControlUI* control, int index)
+{
+    if (!CContainerUI::AddAt(control, index)) {
+        return false;
+    }
+    for (int i = 0; i < GetCount(); ++i) {
+        m_items[i]->SetVisible(i == m_curSel);
+    }
+    return true;
+}
+
+void CTabLayoutUI::SetAttribute(const wchar_t* name, const wchar_t* value)
+{
+    if (wcscmp(name, L"selectedid") == 0) {
+        m_curSel = _wtoi(value);
+        SelectItem(m_curSel);
+    } else {
+        CContainerUI::SetAttribute(name, value);
+    }
+}
+
+}  // namespace UiLib

@@ -1,0 +1,155 @@
+// Lists: rows built from their own layout, selection, hover events, scrolling, and rows that go
+// away in the middle of their own event.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "TestWindow.h"
+
+using namespace UiLib;
+using UiLib::Testing::PumpMessages;
+
+namespace {
+
+class ListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, window.CreateShown());
+        list = window.Find<CListUI>(L"list");
+        ASSERT_NE(nullptr, list);
+    }
+
+    RecordingRow* AddRow()
+    {
+        CDialogBuilder builder;
+        auto* row = dynamic_cast<RecordingRow*>(builder.Create(L"row.xml", &window, &window.GetPaintManager()));
+        EXPECT_NE(nullptr, row);
+        EXPECT_TRUE(list->Add(row));
+        return row;
+    }
+
+    void PostMouse(UINT message, const RECT& rc)
+    {
+        window.GetPaintManager().EnsureLayout();
+        POINT pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        window.PostMessageW(message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(pt.x, pt.y));
+        PumpMessages(20);
+    }
+
+    TestWindow window;
+    CListUI* list = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ListTest, RowsComeFromTheirLayoutAndAClickSelectsOne)
+{
+    RecordingRow* first = AddRow();
+    RecordingRow* second = AddRow();
+    EXPECT_EQ(40, first->GetFixedHeight());
+    EXPECT_NE(nullptr, first->FindSubControl(L"rowName"));
+    EXPECT_EQ(-1, list->GetCurSel());
+
+    PostMouse(WM_MOUSEMOVE, second->GetPos());
+    PostMouse(WM_LBUTTONDOWN, second->GetPos());
+    PostMouse(WM_LBUTTONUP, second->GetPos());
+    EXPECT_EQ(1, list->GetCurSel());
+    EXPECT_TRUE(second->IsSelected());
+    EXPECT_FALSE(first->IsSelected());
+    // Events from the row's labels reach the row: enter (11) then button down (13).
+    ASSERT_GE(second->events.size(), 2u);
+    EXPECT_EQ(UIEVENT_MOUSEENTER, second->events[0]);
+    EXPECT_NE(second->events.end(), std::find(second->events.begin(), second->events.end(), UIEVENT_BUTTONDOWN));
+
+    PostMouse(WM_MOUSEMOVE, first->GetPos());
+    EXPECT_NE(second->events.end(), std::find(second->events.begin(), second->events.end(), UIEVENT_MOUSELEAVE));
+    EXPECT_EQ(UIEVENT_MOUSEENTER, first->events.front());
+
+    list->Remove(second);
+    EXPECT_EQ(-1, list->GetCurSel());
+    EXPECT_EQ(1, list->GetCount());
+}
+
+TEST_F(ListTest, ARowRemovedDuringItsOwnEventIsNeverTouchedAgain)
+{
+    static std::set<const void*> destroyed;
+    struct WatchedRow : RecordingRow {
+        ~WatchedRow() override { destroyed.insert(this); }
+        void DoEvent(TEventUI& event) override
+        {
+            EXPECT_EQ(0u, destroyed.count(this)) << "event delivered to a destroyed row";
+            RecordingRow::DoEvent(event);
+        }
+    };
+    destroyed.clear();
+    auto* doomed = new WatchedRow;
+    doomed->SetFixedHeight(40);
+    doomed->removeSelfOnButtonDown = true;
+    list->Add(doomed);
+    RecordingRow* other = AddRow();
+    RECT where = doomed->GetPos();
+    window.GetPaintManager().EnsureLayout();
+    where = doomed->GetPos();
+
+    PostMouse(WM_MOUSEMOVE, where);
+    PostMouse(WM_LBUTTONDOWN, where);
+    EXPECT_EQ(1u, destroyed.size());
+    EXPECT_EQ(1, list->GetCount());
+    PostMouse(WM_LBUTTONUP, where);
+    PostMouse(WM_MOUSEMOVE, other->GetPos());  // the old hover must not get its leave event
+    window.SendMessageW(WM_MOUSELEAVE);
+    EXPECT_EQ(other, list->GetItemAt(0));
+}
+
+TEST_F(ListTest, RemovingEveryRowWhileOneIsHoveredLeavesNoDanglingHover)
+{
+    RecordingRow* row = AddRow();
+    PostMouse(WM_MOUSEMOVE, row->GetPos());
+    list->RemoveAll();
+    EXPECT_EQ(0, list->GetCount());
+    window.SendMessageW(WM_MOUSELEAVE);
+    PostMouse(WM_MOUSEMOVE, list->GetPos());
+    SUCCEED();
+}
+
+TEST_F(ListTest, ScrollsByWheelAndByPositionWithinItsRange)
+{
+    for (int i = 0; i < 10; ++i) {
+        AddRow();
+    }
+    window.GetPaintManager().EnsureLayout();
+    const RECT list_rc = list->GetPos();
+    int visible = list_rc.bottom - list_rc.top;
+    ASSERT_GT(400, visible);
+    EXPECT_EQ(400 - visible, list->GetScrollRange().cy);
+
+    list->SetScrollPos(SIZE{0, 5000});
+    EXPECT_EQ(400 - visible, list->GetScrollPos().cy);
+    EXPECT_EQ(list_rc.top - (400 - visible), list->GetItemAt(0)->GetPos().top);
+    list->SetScrollPos(SIZE{0, -5});
+    EXPECT_EQ(0, list->GetScrollPos().cy);
+
+    POINT centre = {(list_rc.left + list_rc.right) / 2, (list_rc.top + list_rc.bottom) / 2};
+    ClientToScreen(window, &centre);
+    window.PostMessageW(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(centre.x, centre.y));
+    PumpMessages(20);
+    EXPECT_EQ(60, list->GetScrollPos().cy);
+}
+
+TEST_F(ListTest, SortReordersRowsAndKeepsTheSelection)
+{
+    RecordingRow* a = AddRow();
+    RecordingRow* b = AddRow();
+    RecordingRow* c = AddRow();
+    a->SetName(L"3");
+    b->SetName(L"1");
+    c->SetName(L"2");
+    list->SelectItem(2);
+    list->SortItems([](CControlUI* x, CControlUI* y) { return x->GetName() < y->GetName(); });
+    EXPECT_EQ(b, list->GetItemAt(0));
+    EXPECT_EQ(c, list->GetItemAt(1));
+    EXPECT_EQ(a, list->GetItemAt(2));
+    EXPECT_EQ(1, list->GetCurSel());
+    EXPECT_EQ(1, c->GetIndex());
+}
