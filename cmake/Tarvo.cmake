@@ -70,6 +70,17 @@ function(tarvo_add_python_test name)
   tarvo_set_test_properties(${name} "${T_LOCKS}" "${T_LABELS}" "${T_TIMEOUT}")
 endfunction()
 
+# A GoogleTest executable that a Python script runs (from an installation folder with its own
+# settings.ini, beside stand-in peers); the script gets the executable's path as its argument.
+# tarvo_add_driven_gtest(name SOURCES ... SCRIPT file [LIBS ...] [LOCKS ...] [TIMEOUT s])
+function(tarvo_add_driven_gtest name)
+  cmake_parse_arguments(T "" "SCRIPT;TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} deps::gtest_main)
+  tarvo_add_python_test(${name} SCRIPT ${T_SCRIPT} ARGS $<TARGET_FILE:${name}> LOCKS ${T_LOCKS}
+                        TIMEOUT ${T_TIMEOUT})
+endfunction()
+
 function(tarvo_set_test_properties name locks labels timeout)
   if(NOT timeout)
     set(timeout 300)

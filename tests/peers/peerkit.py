@@ -7,6 +7,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 WINE64 = os.environ.get("TARVO_WINE64", "/usr/lib/wine/wine64")
@@ -77,3 +78,31 @@ def fresh_install_dir(name, files):
     for source in files:
         shutil.copy2(source, target)
     return target
+
+
+def wait_for_file(path, timeout=30.0):
+    """Waits until a file exists (a peer writes it once it listens)."""
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"{path} did not appear after {timeout} s")
+        time.sleep(0.05)
+    return path
+
+
+def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
+    """Runs a GoogleTest executable under Wine, echoes its output and returns its exit code.
+
+    The output goes through a file, so Wine's helper processes cannot hold a pipe open.
+    """
+    args = [f"--gtest_filter={gtest_filter}"] if gtest_filter else []
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+    with tempfile.TemporaryFile() as output:
+        code = subprocess.run([WINE64, exe, *args], cwd=os.path.dirname(exe), timeout=timeout,
+                              env=full_env, stdout=output, stderr=subprocess.STDOUT).returncode
+        output.seek(0)
+        sys.stdout.write(output.read().decode("utf-8", "replace"))
+        sys.stdout.flush()
+    return code

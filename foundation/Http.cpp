@@ -1,0 +1,181 @@
+#include "Http.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+
+#include "Settings.h"
+
+namespace {
+
+const long kHttpOk = 200;
+const int kRequestFailed = 22;
+const int kRequestAttempts = 2;
+const DWORD kRequestRetryDelayMs = 100;
+const long kRequestTimeoutSeconds = 5;
+const long kRequestConnectTimeoutSeconds = 3;
+const long kDnsCacheSeconds = 259200;
+
+const int kDownloadAttempts = 3;
+const DWORD kDownloadRetryDelayMs = 1000;
+const long kDownloadMaxRedirects = 5;
+// Update packages are several megabytes and may come slowly, but a dead or stalled server
+// must not hold the calling thread for ever.
+const long kDownloadConnectTimeoutSeconds = 15;
+const long kDownloadLowSpeedBytesPerSecond = 1024;
+const long kDownloadLowSpeedSeconds = 30;
+const char kOpenFileFailed[] = "下载文件时打开文件失败";
+
+struct EasyHandleCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyHandleCleanup>;
+
+struct FileClose {
+    void operator()(FILE* file) const { fclose(file); }
+};
+using FileHandle = std::unique_ptr<FILE, FileClose>;
+
+size_t AppendCallback(char* data, size_t size, size_t count, void* target)
+{
+    return AppendToString(data, size, count, static_cast<std::string*>(target));
+}
+
+size_t FileCallback(char* data, size_t size, size_t count, void* file)
+{
+    return WriteToFile(data, size, count, static_cast<FILE*>(file));
+}
+
+bool IsHttpsUrl(const std::string& url)
+{
+    return _strnicmp(url.c_str(), "https://", 8) == 0;
+}
+
+void SetTlsVerification(CURL* curl)
+{
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string& bundle = GetSettings().caBundle;
+    if (bundle.empty())
+        curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+    else
+        curl_easy_setopt(curl, CURLOPT_CAINFO, bundle.c_str());
+}
+
+// Only a complete transfer whose final answer is 200 counts: a body cut off by a time-out
+// after a 200 status line is a failure.
+bool Succeeded(CURL* curl, CURLcode result)
+{
+    long code = 0;
+    return result == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK &&
+           code == kHttpOk;
+}
+
+int PerformRequest(const std::string& path, const std::string& base, const std::string* postFields,
+                   std::string& out)
+{
+    out.clear();
+    const std::string url = path.empty() ? base : base + "/" + path;
+    EasyHandle handle(curl_easy_init());
+    if (!handle)
+        return kRequestFailed;
+    CURL* curl = handle.get();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kRequestConnectTimeoutSeconds);
+    if (postFields) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postFields->size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postFields->c_str());
+        // The web-service bodies carry the session: once on TLS, they stay on TLS.
+        if (IsHttpsUrl(url))
+            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, kDnsCacheSeconds);
+    SetTlsVerification(curl);
+
+    for (int attempt = 0; attempt < kRequestAttempts; ++attempt) {
+        out.clear();
+        if (Succeeded(curl, curl_easy_perform(curl)))
+            return 0;
+        Sleep(kRequestRetryDelayMs);
+    }
+    return kRequestFailed;
+}
+
+bool DownloadAttempt(const std::string& url, const std::string& filePath, std::string& text)
+{
+    text.clear();
+    DeleteFileA(filePath.c_str());
+    FileHandle file(fopen(filePath.c_str(), "wb+"));
+    if (!file) {
+        text = kOpenFileFailed;
+        return false;
+    }
+    EasyHandle handle(curl_easy_init());
+    if (!handle) {
+        text = curl_easy_strerror(CURLE_FAILED_INIT);
+        return false;
+    }
+    CURL* curl = handle.get();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, FileCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kDownloadMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kDownloadConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kDownloadLowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kDownloadLowSpeedSeconds);
+    SetTlsVerification(curl);
+
+    const CURLcode result = curl_easy_perform(curl);
+    text = curl_easy_strerror(result);
+    return Succeeded(curl, result);
+}
+
+} // namespace
+
+int HttpGet(const std::string& path, const std::string& base, std::string& out)
+{
+    return PerformRequest(path, base, nullptr, out);
+}
+
+int HttpPost(std::string& out, const std::string& path, const std::string& base, const std::string& postFields)
+{
+    return PerformRequest(path, base, &postFields, out);
+}
+
+std::string DownloadFile(const std::string& url, const std::string& filePath)
+{
+    std::string text;
+    for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
+        if (DownloadAttempt(url, filePath, text))
+            return text;
+        Sleep(kDownloadRetryDelayMs);
+    }
+    return text;
+}
+
+size_t AppendToString(const char* data, size_t size, size_t count, std::string* target)
+{
+    if (!target)
+        return 0;
+    target->append(data, size * count);
+    return size * count;
+}
+
+size_t WriteToFile(const char* data, size_t size, size_t count, FILE* file)
+{
+    if (!data || !file || size == 0 || count == 0)
+        return 0;
+    return fwrite(data, size, count, file);
+}
