@@ -80,6 +80,14 @@ def fresh_install_dir(name, files):
     return target
 
 
+def install_with_settings(name, exe, settings):
+    """A fresh folder holding a copy of exe and a settings.ini with the given text; returns the copy."""
+    folder = fresh_install_dir(name, [exe])
+    with open(os.path.join(folder, "settings.ini"), "w") as f:
+        f.write(settings)
+    return os.path.join(folder, os.path.basename(exe))
+
+
 def wait_for_file(path, timeout=30.0):
     """Waits until a file exists (a peer writes it once it listens)."""
     deadline = time.monotonic() + timeout

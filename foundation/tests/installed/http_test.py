@@ -13,17 +13,10 @@ import peerkit  # noqa: E402
 PEER = os.path.join(peerkit.SOURCE_DIR, "tests", "peers", "http_peer.py")
 
 
-def install(name, exe, settings):
-    folder = peerkit.fresh_install_dir(name, [exe])
-    with open(os.path.join(folder, "settings.ini"), "w") as f:
-        f.write(settings)
-    return os.path.join(folder, os.path.basename(exe))
-
-
 def main():
     exe = sys.argv[1]
-    with_bundle = install("foundation-http", exe, "[Tarvo]\nCaBundle=ca.pem\n")
-    system_store = install("foundation-http-system-store", exe, "[Tarvo]\nCaBundle=\n")
+    with_bundle = peerkit.install_with_settings("foundation-http", exe, "[Tarvo]\nCaBundle=ca.pem\n")
+    system_store = peerkit.install_with_settings("foundation-http-system-store", exe, "[Tarvo]\nCaBundle=\n")
     folder = os.path.dirname(with_bundle)
     # Bytes that text-mode writes or a cut-off transfer would change.
     with open(os.path.join(folder, "reference.bin"), "wb") as f:
