@@ -44,8 +44,11 @@ TarvoSettings LoadSettingsFrom(const std::string& iniPath)
         s.sharedKey.clear();
     }
     std::string bundle = ReadValue(iniPath, "CaBundle", false);
-    if (!bundle.empty())
+    if (!bundle.empty()) {
         s.caBundle = GetExeDir() + "\\" + bundle;
+        if (GetFileAttributesA(s.caBundle.c_str()) == INVALID_FILE_ATTRIBUTES)
+            WriteLog("[Settings] CaBundle %s not found: TLS connections will be refused", s.caBundle.c_str());
+    }
     return s;
 }
 
