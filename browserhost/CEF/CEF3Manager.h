@@ -2,12 +2,7 @@
 // The browser host library's static facade, as the console's entry point uses it.
 // This build runs no browser engine yet: every process is the browser process.
 #include <windows.h>
-
-#ifdef KQCEF2_BUILD
-#define KQCEF2_API __declspec(dllexport)
-#else
-#define KQCEF2_API __declspec(dllimport)
-#endif
+#include "../KQCEF2Export.h"
 
 class CProcessHandler;
 class CJSCallbackHandler;

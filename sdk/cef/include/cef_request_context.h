@@ -1,0 +1,23 @@
+#pragma once
+// Per-browser request contexts.
+#include "cef_base.h"
+
+struct CefRequestContextSettings {
+    CefString cache_path;
+    int persist_session_cookies = 0;
+    int ignore_certificate_errors = 0;
+    CefString accept_language_list;
+};
+
+class CefRequestContextHandler : public CefBase {
+};
+
+class CefRequestContext : public CefBase {
+public:
+    CEF_EXPORT static CefRefPtr<CefRequestContext> GetGlobalContext();
+    CEF_EXPORT static CefRefPtr<CefRequestContext> CreateContext(const CefRequestContextSettings& settings,
+                                                                 CefRefPtr<CefRequestContextHandler> handler);
+    virtual bool IsGlobal() = 0;
+    virtual CefString GetCachePath() = 0;
+    virtual CefRefPtr<CefRequestContextHandler> GetHandler() = 0;
+};

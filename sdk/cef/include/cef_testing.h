@@ -1,0 +1,29 @@
+#pragma once
+// What tests can see of the layer: recorded events and violations, switches in order, and scripts
+// run in a page. Not part of the engine's own interface.
+#include <functional>
+#include <string>
+#include <vector>
+#include "cef_app.h"
+#include "cef_browser.h"
+#include "cef_command_line.h"
+#include "cef_task.h"
+
+// Events: "log: TEXT", "message to browser: NAME [ARGS]", "message to renderer: NAME [ARGS]",
+// "extension: NAME", "console: TEXT", "script error: TEXT".
+CEF_EXPORT std::vector<std::string> CefTestEvents();
+// Violations: calls on the wrong thread, messages to closed browsers, shutdown with open browsers...
+CEF_EXPORT std::vector<std::string> CefTestViolations();
+CEF_EXPORT void CefTestClearRecords();
+// Switches of a command line in order, "name" or "name=value", without leading dashes.
+CEF_EXPORT std::vector<std::string> CefTestSwitches(CefRefPtr<CefCommandLine> commandLine);
+// The renderer's own command line after OnBeforeCommandLineProcessing (null before it started).
+CEF_EXPORT CefRefPtr<CefCommandLine> CefTestRendererCommandLine();
+// Runs the closure on the thread and waits for it (false when the thread does not run or it timed out).
+CEF_EXPORT bool CefTestRunOn(CefThreadId thread, const std::function<void()>& closure, int timeoutMs = 10000);
+// Evaluates code in the current page of the browser and gives its value as JSON ("undefined" for
+// undefined); false when the page has no context or the code threw (result holds the error text).
+CEF_EXPORT bool CefTestEvalInPage(int browserId, const std::string& code, std::string& result,
+                                  int timeoutMs = 10000);
+// The renderer-side context of the browser's current page; call on TID_RENDERER.
+CEF_EXPORT CefRefPtr<CefV8Context> CefTestPageContext(int browserId);

@@ -1,0 +1,593 @@
+#include "Browser.h"
+#include <atomic>
+#include "PageFetch.h"
+#include "Records.h"
+#include "Text.h"
+#include "Values.h"
+#include "cef_task.h"
+
+namespace {
+
+std::mutex g_registryLock;
+std::map<int, CefRefPtr<BrowserCore>> g_browsers;
+CefRefPtr<CefApp> g_app;
+std::atomic<int> g_nextBrowserId{1};
+const wchar_t kBrowserWindowClass[] = L"CefBrowserWindow";
+
+void PostTo(CefThreadId thread, std::function<void()> closure)
+{
+    CefPostTask(thread, CefCreateClosureTask(std::move(closure)));
+}
+
+CefRefPtr<CefRenderProcessHandler> RenderHandler()
+{
+    CefRefPtr<CefApp> app = RunningApp();
+    return app ? app->GetRenderProcessHandler() : nullptr;
+}
+
+class FrameImpl : public CefFrame {
+public:
+    FrameImpl(BrowserCore* core, bool rendererSide) : m_core(core), m_rendererSide(rendererSide) {}
+
+    bool IsValid() override { return !m_core->IsClosed(); }
+    bool IsMain() override { return true; }
+    bool IsFocused() override { return true; }
+    CefString GetName() override { return CefString(); }
+    int64_t GetIdentifier() override { return m_core->Id(); }
+    CefString GetURL() override { return m_core->Url(); }
+    CefRefPtr<CefBrowser> GetBrowser() override
+    {
+        return m_rendererSide ? m_core->RendererSide() : m_core->BrowserSide();
+    }
+    void LoadURL(const CefString& url) override { m_core->Navigate(url.ToWString()); }
+    void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int) override
+    {
+        CefRefPtr<BrowserCore> core = m_core;
+        std::wstring text = code.ToWString();
+        std::string source = scriptUrl.empty() ? "script" : scriptUrl.ToString();
+        PostTo(TID_RENDERER, [core, text, source] { core->ExecuteInPage(text, source); });
+    }
+    CefRefPtr<CefV8Context> GetV8Context() override
+    {
+        if (!m_rendererSide) {
+            RecordViolation("CefFrame::GetV8Context called on the browser side");
+            return nullptr;
+        }
+        if (!RequireThread(TID_RENDERER, "CefFrame::GetV8Context"))
+            return nullptr;
+        return m_core->PageContext().get();
+    }
+
+private:
+    // The frame lives inside its browser object, which keeps the core.
+    BrowserCore* m_core;
+    bool m_rendererSide;
+    IMPLEMENT_REFCOUNTING(FrameImpl);
+};
+
+class BrowserHostImpl : public CefBrowserHost {
+public:
+    explicit BrowserHostImpl(BrowserCore* core) : m_core(core) {}
+
+    CefRefPtr<CefBrowser> GetBrowser() override { return m_core->BrowserSide(); }
+    void CloseBrowser(bool forceClose) override { m_core->Close(forceClose); }
+    void SetFocus(bool focus) override
+    {
+        HWND window = m_core->Window();
+        if (RequireThread(TID_UI, "CefBrowserHost::SetFocus") && focus && window)
+            ::SetFocus(window);
+    }
+    HWND GetWindowHandle() override { return m_core->Window(); }
+    CefRefPtr<CefClient> GetClient() override { return m_core->Client(); }
+    CefRefPtr<CefRequestContext> GetRequestContext() override { return m_core->RequestContext(); }
+    void WasResized() override { RequireThread(TID_UI, "CefBrowserHost::WasResized"); }
+    void WasHidden(bool) override { RequireThread(TID_UI, "CefBrowserHost::WasHidden"); }
+    void NotifyMoveOrResizeStarted() override { RequireThread(TID_UI, "CefBrowserHost::NotifyMoveOrResizeStarted"); }
+    void CloseDevTools() override {}
+
+private:
+    BrowserCore* m_core;
+    IMPLEMENT_REFCOUNTING(BrowserHostImpl);
+};
+
+// The browser as one side sees it. It keeps the core, which keeps it until the browser closes.
+class BrowserImpl : public CefBrowser {
+public:
+    BrowserImpl(BrowserCore* core, bool rendererSide)
+        : m_core(core), m_rendererSide(rendererSide), m_frame(new FrameImpl(core, rendererSide)),
+          m_host(rendererSide ? nullptr : new BrowserHostImpl(core))
+    {
+    }
+
+    CefRefPtr<CefBrowserHost> GetHost() override
+    {
+        if (m_rendererSide)
+            RecordViolation("CefBrowser::GetHost called on the renderer side");
+        return m_host;
+    }
+    int GetIdentifier() override { return m_core->Id(); }
+    bool IsSame(CefRefPtr<CefBrowser> that) override { return that && that->GetIdentifier() == m_core->Id(); }
+    bool IsPopup() override { return false; }
+    bool HasDocument() override { return !m_core->Url().empty(); }
+    bool IsLoading() override { return m_core->IsLoading(); }
+    bool CanGoBack() override { return m_core->CanGoBack(); }
+    bool CanGoForward() override { return m_core->CanGoForward(); }
+    void GoBack() override { m_core->GoInHistory(-1); }
+    void GoForward() override { m_core->GoInHistory(1); }
+    void Reload() override { m_core->Reload(); }
+    void StopLoad() override { m_core->StopLoad(); }
+    CefRefPtr<CefFrame> GetMainFrame() override { return m_frame; }
+    CefRefPtr<CefFrame> GetFocusedFrame() override { return m_frame; }
+    bool SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) override
+    {
+        if (!message)
+            return false;
+        if ((targetProcess == PID_RENDERER) == m_rendererSide) {
+            RecordViolation("process message " + message->GetName().ToString() + " sent to its own side");
+            return false;
+        }
+        return m_rendererSide ? m_core->SendToBrowser(message) : m_core->SendToRenderer(message);
+    }
+
+private:
+    CefRefPtr<BrowserCore> m_core;
+    bool m_rendererSide;
+    CefRefPtr<CefFrame> m_frame;
+    CefRefPtr<CefBrowserHost> m_host;
+    IMPLEMENT_REFCOUNTING(BrowserImpl);
+};
+
+// A windowed browser's window shows the address and the title of its page.
+LRESULT CALLBACK BrowserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* core = reinterpret_cast<BrowserCore*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT area;
+        GetClientRect(window, &area);
+        FillRect(dc, &area, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        if (core) {
+            std::wstring text = core->Url() + L"\r\n" + core->Title();
+            DrawTextW(dc, text.c_str(), (int)text.size(), &area, DT_LEFT | DT_TOP | DT_NOPREFIX);
+        }
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_DESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        if (core)
+            core->OnWindowDestroyed();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateBrowserWindow(const CefWindowInfo& info, BrowserCore* core)
+{
+    WNDCLASSEXW wc = {sizeof(wc)};
+    wc.lpfnWndProc = BrowserWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
+    wc.lpszClassName = kBrowserWindowClass;
+    RegisterClassExW(&wc);
+    HWND window = CreateWindowExW(info.ex_style, kBrowserWindowClass, info.window_name.c_str(), info.style, info.x,
+                                  info.y, info.width, info.height, info.parent_window, info.menu,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (window)
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(core));
+    return window;
+}
+}
+
+struct BrowserCore::Navigation {
+    int id = 0;
+    std::wstring url;
+    PageDocument document;
+    std::wstring title;
+};
+
+CefRefPtr<CefApp> RunningApp()
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    return g_app;
+}
+
+void SetRunningApp(CefRefPtr<CefApp> app)
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    g_app = app;
+}
+
+CefRefPtr<BrowserCore> FindBrowser(int id)
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    auto it = g_browsers.find(id);
+    return it == g_browsers.end() ? nullptr : it->second;
+}
+
+size_t OpenBrowserCount()
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    return g_browsers.size();
+}
+
+void ReleaseAllPageContexts()
+{
+    std::map<int, CefRefPtr<BrowserCore>> browsers;
+    {
+        std::lock_guard<std::mutex> guard(g_registryLock);
+        browsers = g_browsers;
+    }
+    for (auto& entry : browsers)
+        entry.second->ReleasePageContext();
+}
+
+BrowserCore::BrowserCore(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                         CefRefPtr<CefRequestContext> context)
+    : m_id(g_nextBrowserId++), m_windowInfo(windowInfo), m_client(client), m_requestContext(context)
+{
+    m_browserSide = new BrowserImpl(this, false);
+    m_rendererSide = new BrowserImpl(this, true);
+}
+
+CefRefPtr<CefBrowser> BrowserCore::BrowserSide()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_browserSide;
+}
+
+CefRefPtr<CefBrowser> BrowserCore::RendererSide()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_rendererSide;
+}
+
+CefRefPtr<CefFrame> BrowserCore::MainFrame(bool rendererSide)
+{
+    CefRefPtr<CefBrowser> side = rendererSide ? RendererSide() : BrowserSide();
+    return side ? side->GetMainFrame() : nullptr;
+}
+
+HWND BrowserCore::Window()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_window;
+}
+
+bool BrowserCore::IsClosed()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_closed;
+}
+
+bool BrowserCore::IsLoading()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_loading;
+}
+
+bool BrowserCore::CanGoBack()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_historyIndex > 0;
+}
+
+bool BrowserCore::CanGoForward()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_historyIndex + 1 < (int)m_history.size();
+}
+
+std::wstring BrowserCore::Url()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_url;
+}
+
+std::wstring BrowserCore::Title()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_title;
+}
+
+void BrowserCore::CreateOnUiThread(const std::wstring& url)
+{
+    if (!m_windowInfo.windowless_rendering_enabled && m_windowInfo.parent_window) {
+        HWND window = CreateBrowserWindow(m_windowInfo, this);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_window = window;
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_registryLock);
+        g_browsers[m_id] = this;
+    }
+    CefRefPtr<CefBrowser> rendererSide = RendererSide();
+    PostTo(TID_RENDERER, [rendererSide] {
+        if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler())
+            handler->OnBrowserCreated(rendererSide);
+    });
+    if (CefRefPtr<CefLifeSpanHandler> lifeSpan = m_client->GetLifeSpanHandler())
+        lifeSpan->OnAfterCreated(BrowserSide());
+    StartNavigation(url, true);
+}
+
+void BrowserCore::Navigate(const std::wstring& url)
+{
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_UI, [self, url] { self->StartNavigation(url, true); });
+}
+
+void BrowserCore::GoInHistory(int step)
+{
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_UI, [self, step] {
+        std::wstring url;
+        {
+            std::lock_guard<std::mutex> guard(self->m_lock);
+            int index = self->m_historyIndex + step;
+            if (index < 0 || index >= (int)self->m_history.size())
+                return;
+            self->m_historyIndex = index;
+            url = self->m_history[index];
+        }
+        self->StartNavigation(url, false);
+    });
+}
+
+void BrowserCore::Reload()
+{
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_UI, [self] { self->StartNavigation(self->Url(), false); });
+}
+
+void BrowserCore::StopLoad()
+{
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_UI, [self] {
+        {
+            std::lock_guard<std::mutex> guard(self->m_lock);
+            if (!self->m_loading)
+                return;
+            ++self->m_navigationId;  // the navigation under way is dropped
+        }
+        self->NotifyLoadingState(false);
+    });
+}
+
+void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
+{
+    auto navigation = std::make_shared<Navigation>();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_closed)
+            return;
+        navigation->id = ++m_navigationId;
+        navigation->url = url;
+        m_url = url;
+        if (addToHistory) {
+            m_history.resize(m_historyIndex + 1);
+            m_history.push_back(url);
+            m_historyIndex = (int)m_history.size() - 1;
+        }
+    }
+    NotifyLoadingState(true);
+    CefRefPtr<CefBrowser> browser = BrowserSide();
+    CefRefPtr<CefFrame> frame = MainFrame(false);
+    if (CefRefPtr<CefDisplayHandler> display = m_client->GetDisplayHandler())
+        display->OnAddressChange(browser, frame, url);
+    if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler())
+        load->OnLoadStart(browser, frame);
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_IO, [self, navigation] {
+        navigation->document = FetchDocument(navigation->url);
+        navigation->title = DocumentTitle(navigation->document.body);
+        if (navigation->title.empty())
+            navigation->title = navigation->url;
+        PostTo(TID_RENDERER, [self, navigation] { self->BuildPage(navigation); });
+    });
+}
+
+bool BrowserCore::IsCurrent(int navigationId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return !m_closed && m_navigationId == navigationId;
+}
+
+void BrowserCore::BuildPage(std::shared_ptr<Navigation> navigation)
+{
+    if (!IsCurrent(navigation->id))
+        return;
+    ReleasePageContext();
+    CefRefPtr<CefBrowser> browser = RendererSide();
+    CefRefPtr<CefFrame> frame = MainFrame(true);
+    m_pageContext = new V8ContextImpl(browser, frame);
+    m_pageContext->InitializePage(navigation->url, navigation->title);
+    if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler())
+        handler->OnContextCreated(browser, frame, m_pageContext.get());
+    if (navigation->document.errorCode == 0) {
+        int index = 0;
+        for (const std::wstring& script : InlineScripts(navigation->document.body))
+            m_pageContext->RunPageScript(script, "inline script " + std::to_string(++index));
+    }
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_UI, [self, navigation] { self->FinishNavigation(navigation); });
+}
+
+void BrowserCore::FinishNavigation(std::shared_ptr<Navigation> navigation)
+{
+    if (!IsCurrent(navigation->id))
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_title = navigation->title;
+    }
+    CefRefPtr<CefBrowser> browser = BrowserSide();
+    CefRefPtr<CefFrame> frame = MainFrame(false);
+    const PageDocument& document = navigation->document;
+    if (document.errorCode == 0) {
+        if (CefRefPtr<CefDisplayHandler> display = m_client->GetDisplayHandler())
+            display->OnTitleChange(browser, navigation->title);
+        if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler())
+            load->OnLoadEnd(browser, frame, document.httpStatus);
+    } else if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler()) {
+        load->OnLoadError(browser, frame, (cef_errorcode_t)document.errorCode, document.errorText, navigation->url);
+    }
+    NotifyLoadingState(false);
+    if (HWND window = Window())
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+void BrowserCore::NotifyLoadingState(bool loading)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_loading = loading;
+    }
+    if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler())
+        load->OnLoadingStateChange(BrowserSide(), loading, CanGoBack(), CanGoForward());
+}
+
+void BrowserCore::Close(bool force)
+{
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_UI, [self, force] {
+        {
+            std::lock_guard<std::mutex> guard(self->m_lock);
+            if (self->m_closed)
+                return;
+            self->m_closing = true;
+        }
+        HWND window = self->Window();
+        if (force || !window) {
+            self->FinishClose();
+            return;
+        }
+        CefRefPtr<CefLifeSpanHandler> lifeSpan = self->m_client->GetLifeSpanHandler();
+        if (lifeSpan && lifeSpan->DoClose(self->BrowserSide()))
+            return;  // the client closes the top-level window itself
+        PostMessageW(GetAncestor(window, GA_ROOT), WM_CLOSE, 0, 0);
+    });
+}
+
+void BrowserCore::OnWindowDestroyed()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_window = nullptr;
+    }
+    if (CefCurrentlyOn(TID_UI)) {
+        FinishClose();
+        return;
+    }
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_UI, [self] { self->FinishClose(); });
+}
+
+void BrowserCore::FinishClose()
+{
+    HWND window;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_closed)
+            return;
+        m_closed = true;
+        ++m_navigationId;
+        window = m_window;
+        m_window = nullptr;
+    }
+    if (window) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+    CefRefPtr<BrowserCore> self = this;  // the registry may hold the last reference
+    {
+        std::lock_guard<std::mutex> guard(g_registryLock);
+        g_browsers.erase(m_id);
+    }
+    if (CefRefPtr<CefLifeSpanHandler> lifeSpan = m_client->GetLifeSpanHandler())
+        lifeSpan->OnBeforeClose(BrowserSide());
+    PostTo(TID_RENDERER, [self] {
+        self->ReleasePageContext();
+        if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler())
+            handler->OnBrowserDestroyed(self->RendererSide());
+        // Each side keeps the core; the core lets go of them so that the last holder frees all.
+        CefRefPtr<CefBrowser> browserSide, rendererSide;
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        browserSide.swap(self->m_browserSide);
+        rendererSide.swap(self->m_rendererSide);
+    });
+}
+
+bool BrowserCore::SendToRenderer(CefRefPtr<CefProcessMessage> message)
+{
+    std::string name = message->GetName().ToString();
+    if (IsClosed()) {
+        RecordViolation("process message " + name + " sent to closed browser " + std::to_string(m_id));
+        return false;
+    }
+    CefRefPtr<CefProcessMessage> copy = message->Copy();
+    RecordEvent("message to renderer: " + name + " " + DescribeList(copy->GetArgumentList()));
+    CefRefPtr<BrowserCore> self = this;
+    return CefPostTask(TID_RENDERER, CefCreateClosureTask([self, copy] {
+        CefRefPtr<CefRenderProcessHandler> handler = RenderHandler();
+        if (self->IsClosed() || !handler || !handler->OnProcessMessageReceived(self->RendererSide(), PID_BROWSER, copy))
+            RecordEvent("message not handled by the renderer: " + copy->GetName().ToString());
+    }));
+}
+
+bool BrowserCore::SendToBrowser(CefRefPtr<CefProcessMessage> message)
+{
+    std::string name = message->GetName().ToString();
+    if (!RequireThread(TID_RENDERER, "CefBrowser::SendProcessMessage on the renderer side"))
+        return false;
+    if (IsClosed()) {
+        RecordViolation("process message " + name + " sent from closed browser " + std::to_string(m_id));
+        return false;
+    }
+    CefRefPtr<CefProcessMessage> copy = message->Copy();
+    RecordEvent("message to browser: " + name + " " + DescribeList(copy->GetArgumentList()));
+    CefRefPtr<BrowserCore> self = this;
+    return CefPostTask(TID_UI, CefCreateClosureTask([self, copy] {
+        if (self->IsClosed() || !self->m_client->OnProcessMessageReceived(self->BrowserSide(), PID_RENDERER, copy))
+            RecordEvent("message not handled by the browser: " + copy->GetName().ToString());
+    }));
+}
+
+CefRefPtr<V8ContextImpl> BrowserCore::PageContext()
+{
+    return m_pageContext;
+}
+
+void BrowserCore::ExecuteInPage(const std::wstring& code, const std::string& sourceName)
+{
+    if (m_pageContext && !IsClosed())
+        m_pageContext->RunPageScript(code, sourceName);
+}
+
+void BrowserCore::ReleasePageContext()
+{
+    CefRefPtr<V8ContextImpl> context = m_pageContext;
+    if (!context)
+        return;
+    m_pageContext = nullptr;
+    if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler())
+        handler->OnContextReleased(RendererSide(), MainFrame(true), context.get());
+    context->Detach();
+}
+
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const CefString& url,
+                                   const CefBrowserSettings&, CefRefPtr<CefRequestContext> requestContext)
+{
+    if (!RunningApp() || !client) {
+        RecordViolation(client ? "CefBrowserHost::CreateBrowser before CefInitialize"
+                               : "CefBrowserHost::CreateBrowser without a client");
+        return false;
+    }
+    CefRefPtr<BrowserCore> core = new BrowserCore(windowInfo, client, requestContext);
+    std::wstring address = url.ToWString();
+    return CefPostTask(TID_UI, CefCreateClosureTask([core, address] { core->CreateOnUiThread(address); }));
+}

@@ -1,0 +1,85 @@
+#pragma once
+// One browser: its shared state, the two objects through which each side sees it, and the life of
+// its pages.
+#include <map>
+#include <mutex>
+#include <vector>
+#include "V8Engine.h"
+#include "cef_app.h"
+#include "cef_client.h"
+
+class BrowserCore;
+
+// The application given to CefInitialize; null outside its run.
+CefRefPtr<CefApp> RunningApp();
+void SetRunningApp(CefRefPtr<CefApp> app);
+
+// Every browser between creation and close, by identifier.
+CefRefPtr<BrowserCore> FindBrowser(int id);
+size_t OpenBrowserCount();
+// On the renderer thread: forgets every page context (the renderer ends).
+void ReleaseAllPageContexts();
+
+class BrowserCore : public CefBase {
+public:
+    BrowserCore(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, CefRefPtr<CefRequestContext> context);
+
+    int Id() const { return m_id; }
+    CefRefPtr<CefClient> Client() const { return m_client; }
+    CefRefPtr<CefRequestContext> RequestContext() const { return m_requestContext; }
+    CefRefPtr<CefBrowser> BrowserSide();
+    CefRefPtr<CefBrowser> RendererSide();
+    CefRefPtr<CefFrame> MainFrame(bool rendererSide);
+    HWND Window();
+    bool IsClosed();
+    bool IsLoading();
+    bool CanGoBack();
+    bool CanGoForward();
+    std::wstring Url();
+    std::wstring Title();
+
+    // TID_UI: window, registration, OnAfterCreated, first navigation.
+    void CreateOnUiThread(const std::wstring& url);
+    // Any thread; the navigation itself runs on TID_UI, TID_IO and TID_RENDERER in turn.
+    void Navigate(const std::wstring& url);
+    void GoInHistory(int step);
+    void Reload();
+    void StopLoad();
+    void Close(bool force);
+    // The browser window went away (its parent closed): the browser is gone.
+    void OnWindowDestroyed();
+    bool SendToRenderer(CefRefPtr<CefProcessMessage> message);
+    bool SendToBrowser(CefRefPtr<CefProcessMessage> message);
+    // Renderer thread only.
+    CefRefPtr<V8ContextImpl> PageContext();
+    void ExecuteInPage(const std::wstring& code, const std::string& sourceName);
+    void ReleasePageContext();
+
+private:
+    struct Navigation;
+    void StartNavigation(const std::wstring& url, bool addToHistory);
+    void BuildPage(std::shared_ptr<Navigation> navigation);
+    void FinishNavigation(std::shared_ptr<Navigation> navigation);
+    bool IsCurrent(int navigationId);
+    void FinishClose();
+    void NotifyLoadingState(bool loading);
+
+    const int m_id;
+    CefWindowInfo m_windowInfo;
+    CefRefPtr<CefClient> m_client;
+    CefRefPtr<CefRequestContext> m_requestContext;
+    std::mutex m_lock;
+    CefRefPtr<CefBrowser> m_browserSide;
+    CefRefPtr<CefBrowser> m_rendererSide;
+    HWND m_window = nullptr;
+    bool m_closed = false;
+    bool m_closing = false;
+    bool m_loading = false;
+    int m_navigationId = 0;
+    std::wstring m_url;
+    std::wstring m_title;
+    std::vector<std::wstring> m_history;
+    int m_historyIndex = -1;
+    CefRefPtr<V8ContextImpl> m_pageContext;  // renderer thread only
+    IMPLEMENT_REFCOUNTING(BrowserCore);
+};

@@ -1,0 +1,91 @@
+#include <windows.h>
+#include "Browser.h"
+#include "CommandLine.h"
+#include "LogSettings.h"
+#include "PageFetch.h"
+#include "Records.h"
+#include "TaskThreads.h"
+#include "V8Engine.h"
+#include "cef_app.h"
+
+namespace {
+
+class EmptyApp : public CefApp {
+    IMPLEMENT_REFCOUNTING(EmptyApp);
+};
+
+void PostTo(CefThreadId thread, std::function<void()> closure)
+{
+    CefPostTask(thread, CefCreateClosureTask(std::move(closure)));
+}
+
+// The renderer's start: its own command line, then WebKit initialisation (where extensions register).
+void StartRenderer(CefRefPtr<CefApp> app)
+{
+    CefRefPtr<CefCommandLine> commandLine = ProcessCommandLine();
+    commandLine->AppendSwitchWithValue("type", "renderer");
+    app->OnBeforeCommandLineProcessing("renderer", commandLine);
+    SetRendererCommandLine(commandLine);
+    if (CefRefPtr<CefRenderProcessHandler> handler = app->GetRenderProcessHandler())
+        handler->OnWebKitInitialized();
+}
+}
+
+int CefExecuteProcess(const CefMainArgs&, CefRefPtr<CefApp> application, void*)
+{
+    CefRefPtr<CefCommandLine> commandLine = ProcessCommandLine();
+    std::string type = commandLine->GetSwitchValue("type").ToString();
+    if (type.empty())
+        return -1;
+    if (!application)
+        return 0;
+    application->OnBeforeCommandLineProcessing(type, commandLine);
+    SetGlobalCommandLine(commandLine);
+    if (type == "renderer") {
+        SetRendererSubProcessThread(GetCurrentThreadId());
+        if (CefRefPtr<CefRenderProcessHandler> handler = application->GetRenderProcessHandler())
+            handler->OnWebKitInitialized();
+        ClearExtensions();
+        SetRendererSubProcessThread(0);
+    }
+    return 0;
+}
+
+bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<CefApp> application, void*)
+{
+    if (RunningApp()) {
+        RecordViolation("CefInitialize called twice");
+        return false;
+    }
+    if (!settings.multi_threaded_message_loop)
+        RecordViolation("CefInitialize without multi_threaded_message_loop: the UI thread runs its own loop anyway");
+    if (!application)
+        application = new EmptyApp();
+    SetLogSettings(settings);
+    CefRefPtr<CefCommandLine> commandLine = ProcessCommandLine();
+    application->OnBeforeCommandLineProcessing("", commandLine);
+    SetGlobalCommandLine(commandLine);
+    InitializeFetching();
+    SetRunningApp(application);
+    StartTaskThreads();
+    PostTo(TID_RENDERER, [application] { StartRenderer(application); });
+    PostTo(TID_UI, [application] {
+        if (CefRefPtr<CefBrowserProcessHandler> handler = application->GetBrowserProcessHandler())
+            handler->OnContextInitialized();
+    });
+    return true;
+}
+
+void CefShutdown()
+{
+    if (!RunningApp())
+        return;
+    if (size_t open = OpenBrowserCount())
+        RecordViolation("CefShutdown with " + std::to_string(open) + " open browser(s)");
+    PostTo(TID_RENDERER, [] {
+        ReleaseAllPageContexts();
+        ClearExtensions();
+    });
+    StopTaskThreads();
+    SetRunningApp(nullptr);
+}

@@ -1,0 +1,100 @@
+#include "Records.h"
+#include <windows.h>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+#include "LogSettings.h"
+#include "cef_logging.h"
+#include "cef_testing.h"
+
+namespace {
+std::mutex g_recordLock;
+std::vector<std::string> g_events;
+std::vector<std::string> g_violations;
+
+const char* ThreadName(CefThreadId thread)
+{
+    switch (thread) {
+    case TID_UI: return "UI";
+    case TID_IO: return "IO";
+    default: return "renderer";
+    }
+}
+
+const char* BaseName(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    }
+    return name;
+}
+}
+
+void RecordEvent(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(g_recordLock);
+    g_events.push_back(text);
+}
+
+void RecordViolation(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(g_recordLock);
+    g_violations.push_back(text);
+}
+
+bool RequireThread(CefThreadId thread, const char* call)
+{
+    if (CefCurrentlyOn(thread))
+        return true;
+    RecordViolation(std::string(call) + " called off the " + ThreadName(thread) + " thread");
+    return false;
+}
+
+std::vector<std::string> CefTestEvents()
+{
+    std::lock_guard<std::mutex> guard(g_recordLock);
+    return g_events;
+}
+
+std::vector<std::string> CefTestViolations()
+{
+    std::lock_guard<std::mutex> guard(g_recordLock);
+    return g_violations;
+}
+
+void CefTestClearRecords()
+{
+    std::lock_guard<std::mutex> guard(g_recordLock);
+    g_events.clear();
+    g_violations.clear();
+}
+
+bool CefLogEnabled(int severity)
+{
+    LogSettings settings = GetLogSettings();
+    if (settings.severity == LOGSEVERITY_DISABLE)
+        return false;
+    int minimum = settings.severity == LOGSEVERITY_DEFAULT ? LOGSEVERITY_INFO : settings.severity;
+    return severity + LOGSEVERITY_INFO >= minimum;
+}
+
+void CefLogWrite(int severity, const char* file, int line, const std::string& text)
+{
+    static const char* names[] = {"INFO", "WARNING", "ERROR"};
+    const char* name = names[severity < 0 || severity > 2 ? 2 : severity];
+    RecordEvent(std::string("log: ") + name + " " + BaseName(file) + ": " + text);
+
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char prefix[96];
+    snprintf(prefix, sizeof(prefix), "[%02d%02d/%02d%02d%02d:%s:%s(%d)] ", now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond, name, BaseName(file), line);
+    std::lock_guard<std::mutex> guard(g_recordLock);
+    FILE* out = _wfopen(GetLogSettings().file.c_str(), L"ab");
+    if (!out)
+        return;
+    fprintf(out, "%s%s\n", prefix, text.c_str());
+    fclose(out);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// What the layer records for tests, and the thread checks that feed its violations.
+#include <string>
+#include "cef_task.h"
+
+void RecordEvent(const std::string& text);
+void RecordViolation(const std::string& text);
+// Records a violation naming the call when the current thread is not the given one.
+bool RequireThread(CefThreadId thread, const char* call);

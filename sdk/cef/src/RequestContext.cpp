@@ -1,0 +1,33 @@
+#include "cef_request_context.h"
+
+namespace {
+class RequestContextImpl : public CefRequestContext {
+public:
+    RequestContextImpl(const CefRequestContextSettings& settings, CefRefPtr<CefRequestContextHandler> handler,
+                       bool global)
+        : m_settings(settings), m_handler(handler), m_global(global)
+    {
+    }
+    bool IsGlobal() override { return m_global; }
+    CefString GetCachePath() override { return m_settings.cache_path; }
+    CefRefPtr<CefRequestContextHandler> GetHandler() override { return m_handler; }
+
+private:
+    CefRequestContextSettings m_settings;
+    CefRefPtr<CefRequestContextHandler> m_handler;
+    bool m_global;
+    IMPLEMENT_REFCOUNTING(RequestContextImpl);
+};
+}
+
+CefRefPtr<CefRequestContext> CefRequestContext::GetGlobalContext()
+{
+    static CefRefPtr<CefRequestContext> global = new RequestContextImpl(CefRequestContextSettings(), nullptr, true);
+    return global;
+}
+
+CefRefPtr<CefRequestContext> CefRequestContext::CreateContext(const CefRequestContextSettings& settings,
+                                                              CefRefPtr<CefRequestContextHandler> handler)
+{
+    return new RequestContextImpl(settings, handler, false);
+}

@@ -1,0 +1,199 @@
+#include "TaskThreads.h"
+#include <memory>
+#include "Records.h"
+
+namespace {
+const UINT WM_RUN_TASKS = WM_APP + 1;
+const UINT WM_STOP_THREAD = WM_APP + 2;
+const wchar_t kWindowClass[] = L"CefTaskWindow";
+
+std::unique_ptr<TaskThread> g_threads[3];
+DWORD g_rendererSubProcessThread = 0;
+}
+
+TaskThread::TaskThread(const char* name) : m_name(name) {}
+
+TaskThread::~TaskThread()
+{
+    Stop();
+}
+
+bool TaskThread::Start()
+{
+    WNDCLASSEXW wc = {sizeof(wc)};
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassExW(&wc);  // fails harmlessly when already registered
+
+    m_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_thread = std::thread(&TaskThread::Run, this);
+    WaitForSingleObject(m_ready, INFINITE);
+    CloseHandle(m_ready);
+    m_ready = nullptr;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_accepting = m_window != nullptr;
+    return m_accepting;
+}
+
+void TaskThread::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_accepting = false;
+    }
+    if (IsCurrent()) {
+        m_thread.detach();  // stopped from its own task: the loop ends after this task
+        PostMessageW(m_window, WM_STOP_THREAD, 0, 0);
+        return;
+    }
+    PostMessageW(m_window, WM_STOP_THREAD, 0, 0);
+    m_thread.join();
+}
+
+bool TaskThread::Post(CefRefPtr<CefTask> task, int64_t delayMs)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_accepting || !task)
+        return false;
+    if (delayMs <= 0) {
+        m_queue.push_back(task);
+        PostMessageW(m_window, WM_RUN_TASKS, 0, 0);
+        return true;
+    }
+    UINT_PTR id = m_nextTimerId++;
+    m_delayed.emplace_back(id, task);
+    SetTimer(m_window, id, (UINT)delayMs, nullptr);
+    return true;
+}
+
+bool TaskThread::IsCurrent() const
+{
+    return m_threadId != 0 && GetCurrentThreadId() == m_threadId;
+}
+
+bool TaskThread::IsRunning() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_accepting;
+}
+
+LRESULT CALLBACK TaskThread::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<TaskThread*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_RUN_TASKS:
+        self->RunQueued();
+        return 0;
+    case WM_TIMER:
+        KillTimer(window, wParam);
+        self->RunDelayed(wParam);
+        return 0;
+    case WM_STOP_THREAD:
+        self->RunQueued();
+        DestroyWindow(window);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void TaskThread::Run()
+{
+    m_threadId = GetCurrentThreadId();
+    HWND window = CreateWindowExW(0, kWindowClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (window)
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_window = window;
+    SetEvent(m_ready);
+    if (!window)
+        return;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_queue.clear();
+    m_delayed.clear();
+}
+
+void TaskThread::RunQueued()
+{
+    std::deque<CefRefPtr<CefTask>> tasks;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        tasks.swap(m_queue);
+    }
+    for (auto& task : tasks)
+        task->Execute();
+}
+
+void TaskThread::RunDelayed(UINT_PTR timerId)
+{
+    CefRefPtr<CefTask> task;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_delayed.begin(); it != m_delayed.end(); ++it) {
+            if (it->first == timerId) {
+                task = it->second;
+                m_delayed.erase(it);
+                break;
+            }
+        }
+    }
+    if (task)
+        task->Execute();
+}
+
+TaskThread* GetTaskThread(CefThreadId thread)
+{
+    return g_threads[thread].get();
+}
+
+void StartTaskThreads()
+{
+    const char* names[] = {"UI", "IO", "renderer"};
+    for (int i = 0; i < 3; ++i) {
+        g_threads[i].reset(new TaskThread(names[i]));
+        g_threads[i]->Start();
+    }
+}
+
+void StopTaskThreads()
+{
+    // The renderer goes first: page contexts may still post to the others while they end.
+    for (int i : {TID_RENDERER, TID_IO, TID_UI}) {
+        if (g_threads[i])
+            g_threads[i]->Stop();
+    }
+    for (auto& thread : g_threads)
+        thread.reset();
+}
+
+void SetRendererSubProcessThread(DWORD threadId)
+{
+    g_rendererSubProcessThread = threadId;
+}
+
+bool CefCurrentlyOn(CefThreadId thread)
+{
+    if (thread == TID_RENDERER && g_rendererSubProcessThread == GetCurrentThreadId())
+        return true;
+    TaskThread* runner = GetTaskThread(thread);
+    return runner && runner->IsCurrent();
+}
+
+bool CefPostTask(CefThreadId thread, CefRefPtr<CefTask> task)
+{
+    return CefPostDelayedTask(thread, task, 0);
+}
+
+bool CefPostDelayedTask(CefThreadId thread, CefRefPtr<CefTask> task, int64_t delayMs)
+{
+    TaskThread* runner = GetTaskThread(thread);
+    return runner && runner->Post(task, delayMs);
+}

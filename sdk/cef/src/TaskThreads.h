@@ -1,0 +1,45 @@
+#pragma once
+// The layer's named threads. Each runs a Windows message loop around a message-only window, so
+// posted tasks and timers also run while a modal loop is nested on that thread.
+#include <windows.h>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include "cef_task.h"
+
+class TaskThread {
+public:
+    explicit TaskThread(const char* name);
+    ~TaskThread();
+
+    bool Start();
+    // Runs what is already queued, then ends the thread; tasks posted later are dropped.
+    void Stop();
+    bool Post(CefRefPtr<CefTask> task, int64_t delayMs);
+    bool IsCurrent() const;
+    bool IsRunning() const;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Run();
+    void RunQueued();
+    void RunDelayed(UINT_PTR timerId);
+
+    const char* m_name;
+    std::thread m_thread;
+    DWORD m_threadId = 0;
+    HWND m_window = nullptr;
+    HANDLE m_ready = nullptr;
+    mutable std::mutex m_lock;
+    std::deque<CefRefPtr<CefTask>> m_queue;
+    std::deque<std::pair<UINT_PTR, CefRefPtr<CefTask>>> m_delayed;
+    UINT_PTR m_nextTimerId = 1;
+    bool m_accepting = false;
+};
+
+// The three threads of the browser process; null before CefInitialize and after CefShutdown.
+TaskThread* GetTaskThread(CefThreadId thread);
+void StartTaskThreads();
+void StopTaskThreads();
+// A sub-process run by CefExecuteProcess("--type=renderer") is its own renderer main thread.
+void SetRendererSubProcessThread(DWORD threadId);

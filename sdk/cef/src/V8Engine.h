@@ -1,0 +1,45 @@
+#pragma once
+// Page contexts on the Duktape engine: one heap per page, fresh for every navigation.
+#include <memory>
+#include <string>
+#include "cef_browser.h"
+#include "cef_v8.h"
+
+struct JsHeap;
+class V8ContextImpl;
+
+class V8ContextImpl : public CefV8Context {
+public:
+    V8ContextImpl(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
+    ~V8ContextImpl() override;
+
+    bool IsValid() override;
+    CefRefPtr<CefBrowser> GetBrowser() override;
+    CefRefPtr<CefFrame> GetFrame() override;
+    CefRefPtr<CefV8Value> GetGlobal() override;
+    bool Enter() override;
+    bool Exit() override;
+    bool IsSame(CefRefPtr<CefV8Context> that) override;
+    bool Eval(const CefString& code, CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) override;
+
+    // The page has gone (navigation or close): the context no longer belongs to a browser.
+    void Detach();
+    // Sets up window, document and console, then runs every registered extension.
+    void InitializePage(const std::wstring& url, const std::wstring& title);
+    // Runs one of the page's scripts; errors are recorded as events.
+    void RunPageScript(const std::wstring& code, const std::string& sourceName);
+    // The value of code as JSON; false with the error text when it threw.
+    bool EvalToJson(const std::wstring& code, std::string& result);
+
+    const std::shared_ptr<JsHeap>& Heap() const { return m_heap; }
+
+private:
+    std::shared_ptr<JsHeap> m_heap;
+    CefRefPtr<CefBrowser> m_browser;
+    CefRefPtr<CefFrame> m_frame;
+    bool m_attached = true;
+    IMPLEMENT_REFCOUNTING(V8ContextImpl);
+};
+
+// Drops the registered extensions (the renderer ends).
+void ClearExtensions();
