@@ -12,6 +12,7 @@ import peerkit  # noqa: E402
 CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
 CONSOLE = os.path.join(CONSOLE_DIR, "TesselMgr.exe")
 BROWSER_HOST = os.path.join(CONSOLE_DIR, "KQCEF2.dll")
+BROWSER_ENGINE = os.path.join(CONSOLE_DIR, "libcef.dll")
 PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ConsoleProbe.exe")
 ONLY_ONE = "[TesselMgr]只能运行一个实例!".encode("gbk")
 
@@ -54,7 +55,7 @@ class RunningConsole:
 
 class SingleInstanceTest(unittest.TestCase):
     def install(self, name):
-        return peerkit.fresh_install_dir(name, [CONSOLE, BROWSER_HOST])
+        return peerkit.fresh_install_dir(name, [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
 
     def test_second_console_restores_the_first_and_exits(self):
         folder = self.install("lifecycle-second")

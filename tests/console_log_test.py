@@ -11,6 +11,7 @@ import peerkit  # noqa: E402
 
 CONSOLE = os.path.join(peerkit.BINARY_DIR, "console", "TesselMgr.exe")
 BROWSER_HOST = os.path.join(peerkit.BINARY_DIR, "console", "KQCEF2.dll")
+BROWSER_ENGINE = os.path.join(peerkit.BINARY_DIR, "console", "libcef.dll")
 LINE = re.compile(rb"^(.{25}) (\d+ *) (\d+ *) (\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})  (.*)\n$")
 
 
@@ -21,7 +22,7 @@ def day_log(folder, base):
 
 class ConsoleLogTest(unittest.TestCase):
     def test_start_line_layout(self):
-        folder = peerkit.fresh_install_dir("console-log", [CONSOLE, BROWSER_HOST])
+        folder = peerkit.fresh_install_dir("console-log", [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
         peerkit.run_windows_program(os.path.join(folder, "TesselMgr.exe"))
         with open(day_log(folder, "TesselMgr"), "rb") as log:
             lines = log.readlines()
@@ -37,7 +38,7 @@ class ConsoleLogTest(unittest.TestCase):
         self.assertIn("Tarvo控制台启动[2.1.8.8]".encode("gbk"), starts)
 
     def test_long_executable_name_and_log_file_replaced_by_folder(self):
-        folder = peerkit.fresh_install_dir("console-log-long", [BROWSER_HOST])
+        folder = peerkit.fresh_install_dir("console-log-long", [BROWSER_HOST, BROWSER_ENGINE])
         exe = os.path.join(folder, "AVeryLongExecutableFileName.exe")
         shutil.copy2(CONSOLE, exe)
         with open(os.path.join(folder, "log"), "w") as blocker:
@@ -49,7 +50,7 @@ class ConsoleLogTest(unittest.TestCase):
         self.assertTrue(first.startswith(b"AVeryLongExecutableFileNa "), first)
 
     def test_start_purges_old_logs(self):
-        folder = peerkit.fresh_install_dir("console-log-purge", [CONSOLE, BROWSER_HOST])
+        folder = peerkit.fresh_install_dir("console-log-purge", [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
         os.makedirs(os.path.join(folder, "log", "sub"))
         old = datetime.date.today() - datetime.timedelta(days=40)
         recent = datetime.date.today() - datetime.timedelta(days=5)
