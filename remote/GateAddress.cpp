@@ -1,0 +1,19 @@
+#include "GateAddress.h"
+
+#include "HostLookup.h"
+#include "Settings.h"
+
+std::string ResolveGateAddress()
+{
+    return ResolveHostOr(GetSettings().gateHost, GetSettings().gateIp);
+}
+
+std::string MaskGateAddress(const std::string& address)
+{
+    if (address == GetSettings().gateIp)
+        return "*.*.*.*";
+    size_t dot = address.find('.');
+    if (dot == std::string::npos)
+        return address;
+    return "*." + address.substr(dot + 1);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The direct question to a netbar machine's agent.
+#include <string>
+
+const int kServerAgentPort = 13001;
+const int kClientAgentPort = 13101;
+const int kAgentCommandLocalPort = 13007;
+
+// True when the agent at ip (type 2: a netbar server, type 3: a client machine) answered that
+// it can be reached directly. Any other type sends nothing.
+bool SendNetbarServerCommand(const std::string& ip, int type, std::string serverCode, std::string gid);
