@@ -1,0 +1,32 @@
+// A page fetched from a local server calls the bridge through the real scripts. The server and the
+// address come from tests/bridge_page_test.py; run alone, the test has nothing to open and skips.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <oleauto.h>
+#include <cstdlib>
+#include "BridgeSupport.h"
+
+namespace {
+
+TEST(ServedPage, CallsTheHostAndGetsItsAnswers)
+{
+    const char* base = getenv("TARVO_BRIDGE_PAGE_URL");
+    if (!base)
+        GTEST_SKIP() << "needs the page server of tests/bridge_page_test.py";
+    BridgeSession session;
+    session.host.syncResult.vt = VT_BSTR;
+    session.host.syncResult.bstrVal = SysAllocString(L"pong \x4e2d");
+    ASSERT_TRUE(session.OpenPage(std::string(base) + "/bridge.html"));
+    EXPECT_EQ(std::vector<int>{200}, session.client->LoadStatuses());
+    ASSERT_TRUE(session.WaitForEval("answers.join('|')", "\"sync:pong \xe4\xb8\xad|posted:undefined|async:0\""))
+        << session.Eval("answers.join('|')");
+    std::string id = std::to_string(session.BrowserId());
+    std::vector<std::string> calls = session.host.Calls();
+    ASSERT_LE(2u, calls.size());
+    EXPECT_EQ("sync " + id + " SendCPPTask [VT_BSTR GetInfo, VT_BSTR {\"k\":1}]", calls[0]);
+    EXPECT_EQ("async " + id + " PostCPPTask [VT_I4 0, VT_EMPTY, VT_BSTR Work, VT_BSTR {\"n\":2}]", calls[1]);
+
+    ASSERT_TRUE(session.Navigate(std::string(base) + "/missing.html"));
+    EXPECT_EQ((std::vector<int>{200, 404}), session.client->LoadStatuses());
+}
+}
