@@ -5,14 +5,18 @@
 #include "ConsoleVersion.h"
 #include "CrashDump.h"
 #include "LogWriter.h"
+#include "Registry.h"
 #include "SingleInstance.h"
 #include "StartWord.h"
+#include "UIlib.h"
 
 namespace {
 const wchar_t kSingleInstanceEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B-E29D47A0B6F3)]";
 const wchar_t kConsoleTitle[] = L"Tarvo控制台";
 // How long a restarted console waits for the one that started it to let go of the event.
 const DWORD kRestartWaitMs = 5000;
+const wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
+const int kModulePathChars = 2048;
 
 [[noreturn]] void ShortExit(CSingleInstance& instance)
 {
@@ -20,6 +24,22 @@ const DWORD kRestartWaitMs = 5000;
     CoUninitialize();
     instance.Close();
     ExitProcess(0);
+}
+
+void InitWindowLibrary(HINSTANCE instance)
+{
+    UiLib::CPaintManagerUI::SetInstance(instance);
+    UiLib::CPaintManagerUI::SetCurrentPath(UiLib::CPaintManagerUI::GetInstancePath());
+    UiLib::CPaintManagerUI::SetResourcePath(L"Skin");
+}
+
+// The canonical full path of the executable, also left in the registry for other programs.
+void RecordModulePath(wchar_t (&modulePath)[kModulePathChars])
+{
+    wchar_t raw[kModulePathChars] = {};
+    GetModuleFileNameW(nullptr, raw, kModulePathChars);
+    PathCombineW(modulePath, raw, nullptr);
+    WriteRegString(modulePath, kSettingsKey, HKEY_LOCAL_MACHINE, L"TesselMgrPath");
 }
 }
 
@@ -42,5 +62,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         WriteLog("[TesselMgr]只能运行一个实例!");
         ShortExit(singleInstance);
     }
+
+    CoInitialize(nullptr);
+    InitWindowLibrary(instance);
+    static wchar_t modulePath[kModulePathChars] = {};
+    RecordModulePath(modulePath);
     ShortExit(singleInstance);
 }

@@ -90,5 +90,19 @@ class SingleInstanceTest(unittest.TestCase):
             self.assertEqual(1, old.restores())
 
 
+class StartTest(unittest.TestCase):
+    def test_start_records_the_canonical_module_path(self):
+        folder = peerkit.fresh_install_dir("lifecycle-path", [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
+        # Started through a path with a "." in it.
+        peerkit.run_windows_program(os.path.join(folder, ".", "TesselMgr.exe"))
+        query = subprocess.run([peerkit.WINE64, "reg", "query", r"HKLM\Software\TesselSrv\Pellmor",
+                                "/v", "TesselMgrPath"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        fields = query.stdout.decode("utf-8", "replace").split()
+        self.assertIn("TesselMgrPath", fields)
+        recorded = fields[fields.index("TesselMgrPath") + 2]
+        expected = "Z:" + os.path.join(folder, "TesselMgr.exe").replace("/", "\\")
+        self.assertEqual(expected.lower(), recorded.lower())
+
+
 if __name__ == "__main__":
     unittest.main()
