@@ -1,7 +1,39 @@
 #include "Files.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <shlwapi.h>
+
+#include <vector>
+
+namespace {
+
+// Index of the first character after the root: "\\server\share\", "X:\" or nothing.
+size_t SkipRoot(const std::wstring& path)
+{
+    if (path.compare(0, 2, L"\\\\") == 0) {
+        size_t server = path.find(L'\\', 2);
+        if (server == std::wstring::npos)
+            return path.size();
+        size_t share = path.find(L'\\', server + 1);
+        return share == std::wstring::npos ? path.size() : share + 1;
+    }
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+uint64_t GetTickCount64Compat()
+{
+    typedef ULONGLONG(WINAPI * TickCount64Function)();
+    static TickCount64Function tickCount64 =
+        reinterpret_cast<TickCount64Function>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64"));
+    if (tickCount64)
+        return tickCount64();
+    return GetTickCount();
+}
 
 std::string GetExeDir()
 {
@@ -16,4 +48,59 @@ std::string GetExeDir()
         directory = canonical;
     }
     return directory;
+}
+
+bool EnsureDirectory(const std::string& dir)
+{
+    DWORD attributes = GetFileAttributesA(dir.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return true;
+        SetFileAttributesA(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(dir.c_str());
+    }
+    return CreateDirectoryA(dir.c_str(), nullptr) != FALSE;
+}
+
+int CreateDirectoryTree(const std::wstring& path)
+{
+    for (size_t slash = path.find(L'\\', SkipRoot(path)); slash != std::wstring::npos;
+         slash = path.find(L'\\', slash + 1)) {
+        std::wstring part = path.substr(0, slash);
+        if (part.empty() || part.back() == L'\\')
+            continue;
+        DWORD attributes = GetFileAttributesW(part.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return 0;
+            continue;
+        }
+        if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return 0;
+    }
+    return 1;
+}
+
+bool DeleteDirectoryTree(const std::string& dir)
+{
+    // A double-null-terminated list of one pattern: every entry of the directory.
+    std::string pattern = dir + "\\*";
+    std::vector<char> from(pattern.begin(), pattern.end());
+    from.push_back('\0');
+    from.push_back('\0');
+    SHFILEOPSTRUCTA operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.data();
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_SILENT | FOF_NOERRORUI;
+    SHFileOperationA(&operation);
+    return RemoveDirectoryA(dir.c_str()) != FALSE;
+}
+
+std::string CollapseBackslashes(std::string path)
+{
+    for (int pass = 0; pass < 5; ++pass) {
+        for (size_t at = path.find("\\\\"); at != std::string::npos; at = path.find("\\\\", at + 1))
+            path.replace(at, 2, "\\");
+    }
+    return path;
 }

@@ -1,7 +1,22 @@
 #pragma once
 // File-system services shared by the console and the launcher.
+#include <cstdint>
 #include <string>
+
+// Milliseconds since the system started; GetTickCount zero-extended where GetTickCount64 is missing.
+uint64_t GetTickCount64Compat();
 
 // The running executable's directory without a trailing backslash (a drive root keeps its own);
 // computed once.
 std::string GetExeDir();
+
+// The directory exists afterwards (one level is created; a file of that name is deleted first).
+bool EnsureDirectory(const std::string& dir);
+// Creates every missing folder of path; the last component only when path ends with "\".
+// 1 when all exist, 0 when a part is a file or cannot be created.
+int CreateDirectoryTree(const std::wstring& path);
+// Deletes everything inside dir without any dialog, then dir; true when dir itself was removed.
+bool DeleteDirectoryTree(const std::string& dir);
+
+// Replaces every doubled backslash by one, in five passes (runs of up to 32 become one).
+std::string CollapseBackslashes(std::string path);

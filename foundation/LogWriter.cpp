@@ -142,6 +142,8 @@ void CLogWriter::WriteLineAt(const char* text, const SYSTEMTIME& t)
     LeaveCriticalSection(&m_lock);
 }
 
+// Both take the writer through Instance(): static objects of other files may log before this file's
+// own initialisers have run.
 void WriteLog(const char* format, ...)
 {
     if (!format)
@@ -153,7 +155,7 @@ void WriteLog(const char* format, ...)
     va_end(args);
     if (n < 0 || n >= kMaxLogTextBytes)
         text[kMaxLogTextBytes] = 0;
-    s_logWriter->WriteLine(text);
+    CLogWriter::Instance().WriteLine(text);
 }
 
 void WriteLogW(const wchar_t* format, ...)
@@ -173,5 +175,5 @@ void WriteLogW(const wchar_t* format, ...)
         return;
     std::string ansi(size, '\0');
     WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, &ansi[0], size, nullptr, nullptr);
-    s_logWriter->WriteLine(ansi.c_str());
+    CLogWriter::Instance().WriteLine(ansi.c_str());
 }

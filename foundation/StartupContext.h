@@ -1,0 +1,44 @@
+#pragma once
+// The process-wide context: the cached local address and MAC, and the relay host's address.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "NetAdapters.h"
+
+// One adapter as the older adapter-information query lists it.
+struct LegacyAdapter {
+    std::string description;
+    std::string firstIp;
+    std::vector<unsigned char> address;
+};
+
+// The first legacy adapter usable for the local address; false when none.
+bool ChooseLegacyAdapter(const std::vector<LegacyAdapter>& adapters, std::string& ip, std::string& mac);
+
+class CStartupContext {
+public:
+    // Seeds rand(), caches the executable directory and, when an adapter is found, the local address.
+    explicit CStartupContext(CSystemInfo& systemInfo);
+    ~CStartupContext();
+    CStartupContext(const CStartupContext&) = delete;
+    CStartupContext& operator=(const CStartupContext&) = delete;
+
+    // Fills the cache once; outputs are untouched when no adapter is usable.
+    bool GetLocalIpMac(std::string& ip, std::string& mac);
+    std::string GetRemoteServerIp();
+    // Written by the relay-host resolver.
+    void SetRemoteServerIp(const std::string& ip);
+
+private:
+    CSystemInfo& m_systemInfo;
+    std::string m_localIp;
+    std::string m_localMac;
+    CRITICAL_SECTION m_remoteLock;
+    std::string m_remoteServerIp;
+    CRITICAL_SECTION m_ipMacLock;
+};
+
+bool GetLocalIpMac(std::string& ip, std::string& mac);
+std::string GetRemoteServerIp();

@@ -1,0 +1,41 @@
+// A small program the foundation tests start, find and end. It records its command line in
+// "<its own path>.cmdline", then, by its first argument:
+//   sleep [ms]        waits (60 s by default) and exits
+//   writeversionini   writes ver.ini beside itself and exits
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "FileUpdater.h"
+
+namespace {
+
+void RecordCommandLine()
+{
+    wchar_t path[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    std::wstring record = std::wstring(path) + L".cmdline";
+    FILE* file = _wfopen(record.c_str(), L"wb");
+    if (!file)
+        return;
+    const wchar_t* line = GetCommandLineW();
+    fwrite(line, sizeof(wchar_t), wcslen(line), file);
+    fclose(file);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    RecordCommandLine();
+    std::wstring mode = argc > 1 ? argv[1] : L"sleep";
+    if (mode == L"writeversionini") {
+        WriteVersionIni();
+        return 0;
+    }
+    DWORD wait = (mode == L"sleep" && argc > 2) ? static_cast<DWORD>(_wtoi(argv[2])) : 60000;
+    Sleep(wait);
+    return 0;
+}
