@@ -1,5 +1,6 @@
 #include "JsDelegateLists.h"
 #include <oleauto.h>
+#include "OwnedDelegateList.h"
 #include "VariantConversion.h"
 
 namespace {
@@ -29,18 +30,12 @@ JsDelegateLists::~JsDelegateLists()
 
 void AddJsDelegate(JsDelegateList& list, const CCEF3JSDelegateBase& delegate)
 {
-    for (CCEF3JSDelegateBase* listed : list) {
-        if (listed && listed->IsSameDelegate(delegate))
-            return;
-    }
-    list.push_back(delegate.Clone());
+    AddDelegateClone(list, delegate);
 }
 
 void ClearJsDelegateList(JsDelegateList& list)
 {
-    for (CCEF3JSDelegateBase* delegate : list)
-        delete delegate;
-    list.clear();
+    DeleteDelegates(list);
 }
 
 bool DispatchSyncJsCall(const JsDelegateList& list, int browserId, const std::string& function,

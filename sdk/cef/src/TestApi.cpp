@@ -28,18 +28,19 @@ CefRefPtr<CefV8Context> CefTestPageContext(int browserId)
 
 bool CefTestEvalInPage(int browserId, const std::string& code, std::string& result, int timeoutMs)
 {
-    bool ok = false;
-    result = "no page";
+    // Shared with the task, which may still run after a timed-out wait.
+    struct Outcome {
+        bool ok = false;
+        std::string value = "no page";
+    };
+    auto outcome = std::make_shared<Outcome>();
     std::wstring text = Utf8ToUtf16(code);
-    std::string value;
-    bool ran = CefTestRunOn(TID_RENDERER, [&] {
+    bool ran = CefTestRunOn(TID_RENDERER, [outcome, browserId, text] {
         CefRefPtr<BrowserCore> core = FindBrowser(browserId);
         CefRefPtr<V8ContextImpl> context = core ? core->PageContext() : nullptr;
         if (context)
-            ok = context->EvalToJson(text, value);
-        else
-            value = "no page";
+            outcome->ok = context->EvalToJson(text, outcome->value);
     }, timeoutMs);
-    result = ran ? value : "timed out";
-    return ran && ok;
+    result = ran ? outcome->value : "timed out";
+    return ran && outcome->ok;
 }
