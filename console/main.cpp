@@ -4,6 +4,8 @@
 #include "CEF/CEF3Manager.h"
 #include "ConsoleVersion.h"
 #include "CrashDump.h"
+#include "FileUpdater.h"
+#include "Files.h"
 #include "LogWriter.h"
 #include "Registry.h"
 #include "SingleInstance.h"
@@ -63,8 +65,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         ShortExit(singleInstance);
     }
 
+    if (!GetExeDir().empty())
+        DeleteDirectoryTree(GetExeDir() + "\\TightVnc");
     CoInitialize(nullptr);
     InitWindowLibrary(instance);
+    WriteVersionIni();
     static wchar_t modulePath[kModulePathChars] = {};
     RecordModulePath(modulePath);
     ShortExit(singleInstance);

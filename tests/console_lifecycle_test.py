@@ -103,6 +103,18 @@ class StartTest(unittest.TestCase):
         expected = "Z:" + os.path.join(folder, "TesselMgr.exe").replace("/", "\\")
         self.assertEqual(expected.lower(), recorded.lower())
 
+    def test_start_removes_the_viewer_folder_and_writes_the_version_file(self):
+        folder = peerkit.fresh_install_dir("lifecycle-start", [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
+        os.makedirs(os.path.join(folder, "TightVnc", "sub"))
+        with open(os.path.join(folder, "TightVnc", "sub", "viewer.cfg"), "w") as leftover:
+            leftover.write("x")
+        peerkit.run_windows_program(os.path.join(folder, "TesselMgr.exe"))
+        self.assertFalse(os.path.exists(os.path.join(folder, "TightVnc")))
+        with open(os.path.join(folder, "ver.ini"), "rb") as ini:
+            text = ini.read().decode("utf-16" if ini.peek(2)[:2] == b"\xff\xfe" else "gbk")
+        self.assertIn("[product]", text)
+        self.assertIn("ver=2.1.8.8", text)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,13 @@
+#pragma once
+// The exit clean-up's effects on the real system.
+#include "ExitCleanup.h"
+
+class CConsoleExitActions : public IExitCleanupActions {
+public:
+    void KillTightVncViewers() override;
+    void ShutDownBrowserHost() override;
+    void UninitializeCom() override;
+    void DeleteDirectoryTree(const std::string& directory) override;
+    void KillProcessInExeDir(const wchar_t* exeName) override;
+    void RemoveService(const wchar_t* serviceName) override;
+};
