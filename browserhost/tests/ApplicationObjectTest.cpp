@@ -202,6 +202,10 @@ TEST(ApplicationObject, WebKitInitialisationRegistersTheBridgeThenTheHostExtensi
     };
     EXPECT_EQ(expected, StartUpEvents());
     EXPECT_EQ(1, session.processHandler.contextInitialized);
+    CefString bridgeScript;
+    ASSERT_TRUE(CefTestRunOn(TID_RENDERER, [&] { bridgeScript = CefTestExtensionCode("ZAVorEvu"); }));
+    EXPECT_EQ(363u, bridgeScript.length());
+    EXPECT_EQ(0u, bridgeScript.ToString().find("var _dummyCallback = function () {};var ZAVorEvu;"));
     EXPECT_EQ("\"object:object:object\"", session.Eval("typeof ZAVorEvu + ':' + typeof RUZidivuVed + ':' + "
                                                        "typeof DADariduDiro"));
 }

@@ -17,6 +17,8 @@ CEF_EXPORT std::vector<std::string> CefTestViolations();
 CEF_EXPORT void CefTestClearRecords();
 // Switches of a command line in order, "name" or "name=value", without leading dashes.
 CEF_EXPORT std::vector<std::string> CefTestSwitches(CefRefPtr<CefCommandLine> commandLine);
+// The code registered under an extension name in this renderer (empty when none).
+CEF_EXPORT CefString CefTestExtensionCode(const CefString& extensionName);
 // The renderer's own command line after OnBeforeCommandLineProcessing (null before it started).
 CEF_EXPORT CefRefPtr<CefCommandLine> CefTestRendererCommandLine();
 // Runs the closure on the thread and waits for it (false when the thread does not run or it timed out).

@@ -459,7 +459,6 @@ void BrowserCore::Close(bool force)
             std::lock_guard<std::mutex> guard(self->m_lock);
             if (self->m_closed)
                 return;
-            self->m_closing = true;
         }
         HWND window = self->Window();
         if (force || !window) {

@@ -73,7 +73,6 @@ private:
     CefRefPtr<CefBrowser> m_rendererSide;
     HWND m_window = nullptr;
     bool m_closed = false;
-    bool m_closing = false;
     bool m_loading = false;
     int m_navigationId = 0;
     std::wstring m_url;

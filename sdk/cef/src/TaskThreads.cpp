@@ -11,8 +11,6 @@ std::unique_ptr<TaskThread> g_threads[3];
 DWORD g_rendererSubProcessThread = 0;
 }
 
-TaskThread::TaskThread(const char* name) : m_name(name) {}
-
 TaskThread::~TaskThread()
 {
     Stop();
@@ -156,10 +154,9 @@ TaskThread* GetTaskThread(CefThreadId thread)
 
 void StartTaskThreads()
 {
-    const char* names[] = {"UI", "IO", "renderer"};
-    for (int i = 0; i < 3; ++i) {
-        g_threads[i].reset(new TaskThread(names[i]));
-        g_threads[i]->Start();
+    for (auto& thread : g_threads) {
+        thread.reset(new TaskThread());
+        thread->Start();
     }
 }
 

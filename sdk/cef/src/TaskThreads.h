@@ -9,7 +9,7 @@
 
 class TaskThread {
 public:
-    explicit TaskThread(const char* name);
+    TaskThread() = default;
     ~TaskThread();
 
     bool Start();
@@ -25,7 +25,6 @@ private:
     void RunQueued();
     void RunDelayed(UINT_PTR timerId);
 
-    const char* m_name;
     std::thread m_thread;
     DWORD m_threadId = 0;
     HWND m_window = nullptr;

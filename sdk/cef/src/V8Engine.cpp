@@ -7,6 +7,7 @@
 #include "Records.h"
 #include "Text.h"
 #include "cef_task.h"
+#include "cef_testing.h"
 #include "duktape.h"
 
 // The engine's own state behind every context: the heap, the handlers of its native functions and a
@@ -532,7 +533,8 @@ duk_ret_t ConsoleLog(duk_context* ctx)
         if (i)
             text += " ";
         duk_dup(ctx, i);
-        text += Utf16ToUtf8(Utf8ToUtf16(duk_safe_to_string(ctx, -1)));
+        duk_safe_to_string(ctx, -1);
+        text += Utf16ToUtf8(ReadString(ctx, -1));
         duk_pop(ctx);
     }
     RecordEvent("console: " + text);
@@ -749,10 +751,21 @@ bool V8ContextImpl::EvalToJson(const std::wstring& code, std::string& result)
     } else {
         if (ok)
             duk_json_encode(ctx, -1);
-        result = Utf16ToUtf8(Cesu8ToUtf16(duk_safe_to_string(ctx, -1), strlen(duk_safe_to_string(ctx, -1))));
+        duk_safe_to_string(ctx, -1);
+        result = Utf16ToUtf8(ReadString(ctx, -1));
     }
     duk_pop(ctx);
     return ok;
+}
+
+CefString CefTestExtensionCode(const CefString& extensionName)
+{
+    std::lock_guard<std::mutex> guard(g_extensionLock);
+    for (const Extension& extension : g_extensions) {
+        if (extension.name == extensionName)
+            return extension.code;
+    }
+    return CefString();
 }
 
 void ClearExtensions()
