@@ -66,19 +66,23 @@ const SwitchCase kSwitchCases[] = {
     {VelmoState::OnlyIn64BitView, &kBaseSwitches, &kBaseSwitches},
 };
 
-// In a copy of this program that Wine presents Windows XP to, run as a GPU sub-process through the
-// layer's process start, and read back the switches it printed.
-std::vector<std::string> SwitchesInWindowsXpSubProcess()
+const wchar_t kProbeName[] = L"kqcef2_sub_process_probe.exe";
+
+// Runs a copy of this program as a sub-process of the given type through the layer's process start
+// (on Windows XP as Wine presents it when asked) and returns what the probe printed.
+std::string RunSubProcessProbe(const std::wstring& type, bool windowsXp)
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring copy(self);
-    copy = copy.substr(0, copy.find_last_of(L'\\') + 1) + L"kqcef2_xp_switch_probe.exe";
+    copy = copy.substr(0, copy.find_last_of(L'\\') + 1) + kProbeName;
     EXPECT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\kqcef2_xp_switch_probe.exe", 0, nullptr, 0,
-                    KEY_WRITE, nullptr, &key, nullptr);
-    RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"winxp64"), 16);
+    RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(L"Software\\Wine\\AppDefaults\\") + kProbeName).c_str(), 0,
+                    nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    const wchar_t* version = windowsXp ? L"winxp64" : L"win7";
+    RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                   (DWORD)(wcslen(version) * sizeof(wchar_t)));
     RegCloseKey(key);
 
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
@@ -90,11 +94,11 @@ std::vector<std::string> SwitchesInWindowsXpSubProcess()
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process = {};
-    std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=SwitchProbe.* --type=gpu-process";
-    SetEnvironmentVariableW(L"KQCEF2_SWITCH_PROBE", L"1");
+    std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=SubProcessProbe.* --type=" + type;
+    SetEnvironmentVariableW(L"KQCEF2_SUB_PROCESS_PROBE", L"1");
     BOOL started = CreateProcessW(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                   &startup, &process);
-    SetEnvironmentVariableW(L"KQCEF2_SWITCH_PROBE", nullptr);
+    SetEnvironmentVariableW(L"KQCEF2_SUB_PROCESS_PROBE", nullptr);
     CloseHandle(writeEnd);
     std::string output;
     char buffer[4096];
@@ -108,38 +112,80 @@ std::vector<std::string> SwitchesInWindowsXpSubProcess()
         CloseHandle(process.hThread);
     }
     EXPECT_TRUE(started);
-    std::vector<std::string> switches;
-    size_t start = output.find("SWITCHES:");
-    if (start == std::string::npos) {
-        ADD_FAILURE() << output;
-        return switches;
-    }
-    std::string list = output.substr(start + 9, output.find_first_of("\r\n", start) - start - 9);
-    for (size_t at = 0; at < list.size();) {
-        size_t comma = list.find('|', at);
-        if (comma == std::string::npos)
-            comma = list.size();
-        switches.push_back(list.substr(at, comma - at));
-        at = comma + 1;
-    }
     DeleteFileW(copy.c_str());
-    return switches;
+    return output;
 }
 
-TEST(SwitchProbe, PrintsTheSubProcessSwitches)
+// The '|'-separated list the probe printed after the label.
+std::vector<std::string> ProbeList(const std::string& output, const std::string& label)
 {
-    if (!getenv("KQCEF2_SWITCH_PROBE"))
+    std::vector<std::string> items;
+    size_t start = output.find(label);
+    if (start == std::string::npos) {
+        ADD_FAILURE() << label << " missing from: " << output;
+        return items;
+    }
+    start += label.size();
+    std::string list = output.substr(start, output.find_first_of("\r\n", start) - start);
+    for (size_t at = 0; at < list.size();) {
+        size_t bar = list.find('|', at);
+        if (bar == std::string::npos)
+            bar = list.size();
+        items.push_back(list.substr(at, bar - at));
+        at = bar + 1;
+    }
+    return items;
+}
+
+std::string JoinProbeList(const std::vector<std::string>& items)
+{
+    std::string line;
+    for (const std::string& item : items)
+        line += (line.empty() ? "" : "|") + item;
+    return line;
+}
+
+TEST(SubProcessProbe, PrintsWhatTheSubProcessDid)
+{
+    if (!getenv("KQCEF2_SUB_PROCESS_PROBE"))
         GTEST_SKIP() << "runs only as the probe sub-process";
     CefRefPtr<CCEF3APP> app = new CCEF3APP();
-    EXPECT_EQ(0, CefExecuteProcess(CefMainArgs(GetModuleHandleW(nullptr)), app.get(), nullptr));
-    std::string line = "SWITCHES:";
-    std::vector<std::string> switches = CefTestSwitches(CefCommandLine::GetGlobalCommandLine());
-    for (size_t i = 0; i < switches.size(); ++i) {
-        if (switches[i].compare(0, 7, "gtest_f") != 0 && switches[i] != "type=gpu-process")
-            line += (line.back() == ':' ? "" : "|") + switches[i];
+    ExtensionsProcessHandler processHandler(app.get());
+    app->GetHandlerSet()->processHandler = &processHandler;
+    int exitCode = CefExecuteProcess(CefMainArgs(GetModuleHandleW(nullptr)), app.get(), nullptr);
+    std::vector<std::string> switches;
+    for (const std::string& entry : CefTestSwitches(CefCommandLine::GetGlobalCommandLine())) {
+        if (entry.compare(0, 7, "gtest_f") != 0 && entry.compare(0, 5, "type=") != 0)
+            switches.push_back(entry);
     }
-    printf("%s\n", line.c_str());
+    std::vector<std::string> startUp;
+    for (const std::string& event : CefTestEvents()) {
+        if (event.compare(0, 5, "log: ") == 0 || event.compare(0, 11, "extension: ") == 0)
+            startUp.push_back(event);
+    }
+    printf("EXIT:%d\nSWITCHES:%s\nSTARTUP:%s\n", exitCode, JoinProbeList(switches).c_str(),
+           JoinProbeList(startUp).c_str());
     fflush(stdout);
+}
+
+std::vector<std::string> SwitchesInWindowsXpSubProcess()
+{
+    return ProbeList(RunSubProcessProbe(L"gpu-process", true), "SWITCHES:");
+}
+
+TEST(ApplicationObject, RendererSubProcessRegistersTheExtensionsAndEnds)
+{
+    DeleteVelmoKeys();
+    std::string output = RunSubProcessProbe(L"renderer", false);
+    EXPECT_EQ(std::vector<std::string>{"0"}, ProbeList(output, "EXIT:"));
+    EXPECT_EQ(kBaseSwitches, ProbeList(output, "SWITCHES:"));
+    std::vector<std::string> expected = {
+        "log: INFO CEF3APP.cpp: RenderProcess Create Success ,CEF Webkit initialized.",
+        "extension: ZAVorEvu",
+        "extension: RUZidivuVed",
+        "extension: DADariduDiro",
+    };
+    EXPECT_EQ(expected, ProbeList(output, "STARTUP:"));
 }
 
 TEST(ApplicationObject, SwitchesFollowTheRegistryOnThisSystem)
