@@ -1,0 +1,55 @@
+"""Starts the stand-in web service for a test, with its own test CA, on a free port."""
+import os
+import subprocess
+import sys
+
+import test_ca
+
+HOST = "127.0.0.1"
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_service.py")
+
+
+class WebServicePeer:
+    """Context manager: the CA goes to <folder>/ca.pem (name it as CaBundle), the server's own files
+    and the list of secrets that crossed the service to <folder>/peer/."""
+
+    def __init__(self, folder, key, lifetime=300):
+        self.folder = folder
+        self.key = key
+        self.lifetime = lifetime
+        self.peer_dir = os.path.join(folder, "peer")
+        self.secrets_path = os.path.join(self.peer_dir, "secrets.txt")
+        self.process = None
+        self.port = None
+
+    def __enter__(self):
+        os.makedirs(self.peer_dir, exist_ok=True)
+        cert = os.path.join(self.peer_dir, "server.pem")
+        key = os.path.join(self.peer_dir, "server.key")
+        test_ca.make_ca_and_server(HOST, os.path.join(self.folder, "ca.pem"), cert, key)
+        open(self.secrets_path, "w").close()
+        self.process = subprocess.Popen(
+            [sys.executable, SCRIPT, "--lifetime", str(self.lifetime), "--key", self.key, "--cert", cert,
+             "--cert-key", key, "--secrets", self.secrets_path], stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        return False
+
+    @property
+    def url(self):
+        return f"https://{HOST}:{self.port}"
+
+    def settings_lines(self):
+        """The settings.ini lines that point a program at this service."""
+        return f"WebServiceUrl={self.url}\nSharedKey={self.key}\nCaBundle=ca.pem\n"
+
+    def secrets(self):
+        with open(self.secrets_path, encoding="utf-8") as listed:
+            return {line.strip() for line in listed if line.strip()}
