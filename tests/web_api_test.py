@@ -26,9 +26,7 @@ class WebApiClientTest(unittest.TestCase):
             with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
                 ini.write("[Tarvo]\n" + service.settings_lines())
             exe = os.path.join(folder, os.path.basename(self.exe))
-            run = peerkit.run_windows_program(exe, cwd=folder, timeout=500)
-            sys.stdout.write(run.stdout.decode("utf-8", "replace"))
-            self.assertEqual(0, run.returncode, run.stderr.decode("utf-8", "replace")[-4000:])
+            self.assertEqual(0, peerkit.run_gtest(exe, timeout=500))
             self.assert_no_secret_in_log(folder, service.secrets())
 
     def assert_no_secret_in_log(self, folder, secrets):

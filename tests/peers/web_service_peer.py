@@ -3,7 +3,9 @@ import os
 import subprocess
 import sys
 
-import test_ca
+from cryptography.hazmat.primitives import serialization
+
+from http_peer import make_ca, make_server_cert
 
 HOST = "127.0.0.1"
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_service.py")
@@ -24,9 +26,12 @@ class WebServicePeer:
 
     def __enter__(self):
         os.makedirs(self.peer_dir, exist_ok=True)
-        cert = os.path.join(self.peer_dir, "server.pem")
+        ca_key, ca_cert = make_ca("Tarvo Web Service Test CA")
+        with open(os.path.join(self.folder, "ca.pem"), "wb") as out:
+            out.write(ca_cert.public_bytes(serialization.Encoding.PEM))
+        make_server_cert(ca_key, ca_cert, ["localhost"], [HOST], self.peer_dir, "server")
+        cert = os.path.join(self.peer_dir, "server.crt")
         key = os.path.join(self.peer_dir, "server.key")
-        test_ca.make_ca_and_server(HOST, os.path.join(self.folder, "ca.pem"), cert, key)
         open(self.secrets_path, "w").close()
         self.process = subprocess.Popen(
             [sys.executable, SCRIPT, "--lifetime", str(self.lifetime), "--key", self.key, "--cert", cert,
