@@ -265,18 +265,21 @@ def main():
     parser.add_argument("--cert", required=True)
     parser.add_argument("--cert-key", required=True)
     parser.add_argument("--secrets", required=True)
-    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file", required=True)
     args = parser.parse_args()
 
     Handler.service = Service(args.key, args.secrets)
     TlsServer.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     TlsServer.context.load_cert_chain(args.cert, args.cert_key)
-    server = TlsServer(("127.0.0.1", args.port), Handler)
+    server = TlsServer(("127.0.0.1", 0), Handler)
 
     timer = threading.Timer(args.lifetime, lambda: os._exit(0))
     timer.daemon = True
     timer.start()
-    print(f"PORT {server.server_address[1]}", flush=True)
+    # Written whole, so a reader never sees half a number.
+    with open(args.port_file + ".tmp", "w") as port:
+        port.write(str(server.server_address[1]))
+    os.replace(args.port_file + ".tmp", args.port_file)
     server.serve_forever()
 
 

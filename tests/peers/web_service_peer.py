@@ -1,28 +1,29 @@
 """Starts the stand-in web service for a test, with its own test CA, on a free port."""
 import os
-import subprocess
-import sys
 
 from cryptography.hazmat.primitives import serialization
 
+import peerkit
 from http_peer import make_ca, make_server_cert
 
 HOST = "127.0.0.1"
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_service.py")
 
 
-class WebServicePeer:
-    """Context manager: the CA goes to <folder>/ca.pem (name it as CaBundle), the server's own files
-    and the list of secrets that crossed the service to <folder>/peer/."""
+class WebServicePeer(peerkit.Peer):
+    """The CA goes to <folder>/ca.pem (name it as CaBundle); the server's own files and the list of
+    secrets that crossed the service go to <folder>/peer/."""
 
     def __init__(self, folder, key, lifetime=300):
         self.folder = folder
         self.key = key
-        self.lifetime = lifetime
         self.peer_dir = os.path.join(folder, "peer")
         self.secrets_path = os.path.join(self.peer_dir, "secrets.txt")
-        self.process = None
+        self.port_path = os.path.join(self.peer_dir, "port")
         self.port = None
+        super().__init__(SCRIPT, ["--key", key, "--secrets", self.secrets_path, "--port-file", self.port_path,
+                                  "--cert", os.path.join(self.peer_dir, "server.crt"),
+                                  "--cert-key", os.path.join(self.peer_dir, "server.key")], lifetime=lifetime)
 
     def __enter__(self):
         os.makedirs(self.peer_dir, exist_ok=True)
@@ -30,22 +31,11 @@ class WebServicePeer:
         with open(os.path.join(self.folder, "ca.pem"), "wb") as out:
             out.write(ca_cert.public_bytes(serialization.Encoding.PEM))
         make_server_cert(ca_key, ca_cert, ["localhost"], [HOST], self.peer_dir, "server")
-        cert = os.path.join(self.peer_dir, "server.crt")
-        key = os.path.join(self.peer_dir, "server.key")
         open(self.secrets_path, "w").close()
-        self.process = subprocess.Popen(
-            [sys.executable, SCRIPT, "--lifetime", str(self.lifetime), "--key", self.key, "--cert", cert,
-             "--cert-key", key, "--secrets", self.secrets_path], stdout=subprocess.PIPE, text=True)
-        self.port = int(self.process.stdout.readline().split()[1])
+        super().__enter__()
+        with open(peerkit.wait_for_file(self.port_path)) as port:
+            self.port = int(port.read())
         return self
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-        return False
 
     @property
     def url(self):
