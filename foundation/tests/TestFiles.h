@@ -1,0 +1,31 @@
+#pragma once
+// Shared test plumbing: the day's log, helper programs beside the test executable, scratch folders.
+#include <windows.h>
+
+#include <string>
+
+// What the log gained since the mark was made, as GBK bytes.
+class LogMark {
+public:
+    LogMark();
+    std::string NewText() const;
+
+private:
+    size_t m_size;
+};
+
+// A helper program built beside the test executables.
+std::string HelperPath(const std::string& exeName);
+// An empty folder of that name below the test executable's directory.
+std::string FreshFolder(const std::string& name);
+bool FileExists(const std::string& path);
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& content);
+// Waits up to timeoutMs for a file to appear.
+bool WaitForFile(const std::string& path, DWORD timeoutMs);
+// The command line a probe recorded in "<its path>.cmdline", as UTF-16.
+std::wstring RecordedCommandLine(const std::string& probePath);
+// Starts a program and returns its process handle (null on failure).
+HANDLE StartProgram(const std::string& path, const std::string& args);
+// Whether the process ends within timeoutMs.
+bool Ends(HANDLE process, DWORD timeoutMs);

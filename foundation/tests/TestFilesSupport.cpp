@@ -1,0 +1,86 @@
+#include "TestFiles.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "Files.h"
+#include "LogWriter.h"
+
+LogMark::LogMark() : m_size(ReadWholeFile(CLogWriter::Instance().CurrentPath()).size())
+{
+}
+
+std::string LogMark::NewText() const
+{
+    std::string text = ReadWholeFile(CLogWriter::Instance().CurrentPath());
+    return text.size() > m_size ? text.substr(m_size) : "";
+}
+
+std::string HelperPath(const std::string& exeName)
+{
+    return GetExeDir() + "\\" + exeName;
+}
+
+std::string FreshFolder(const std::string& name)
+{
+    std::string folder = GetExeDir() + "\\scratch-" + name;
+    DeleteDirectoryTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+bool WaitForFile(const std::string& path, DWORD timeoutMs)
+{
+    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+        if (FileExists(path))
+            return true;
+        Sleep(50);
+    }
+    return FileExists(path);
+}
+
+std::wstring RecordedCommandLine(const std::string& probePath)
+{
+    std::string record = probePath + ".cmdline";
+    if (!WaitForFile(record, 10000))
+        return L"";
+    Sleep(200); // the probe writes it in one go right after starting
+    std::string bytes = ReadWholeFile(record);
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+}
+
+HANDLE StartProgram(const std::string& path, const std::string& args)
+{
+    std::string line = "\"" + path + "\" " + args;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+bool Ends(HANDLE process, DWORD timeoutMs)
+{
+    return WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+}
