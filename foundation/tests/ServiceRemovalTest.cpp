@@ -10,7 +10,9 @@ namespace {
 // Installs the project's test service under name, started with args.
 class TestService {
 public:
-    TestService(const wchar_t* name, const std::wstring& args) : m_name(name)
+    // The name gets this process's id: a service left stop-pending by an earlier run is still around.
+    TestService(const wchar_t* name, const std::wstring& args)
+        : m_name(std::wstring(name) + std::to_wstring(GetCurrentProcessId()))
     {
         SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         wchar_t exe[MAX_PATH] = {};
@@ -18,7 +20,7 @@ public:
         std::wstring path = exe;
         path = path.substr(0, path.rfind(L'\\')) + L"\\TarvoTestService.exe";
         std::wstring line = L"\"" + path + L"\" " + args;
-        SC_HANDLE service = CreateServiceW(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+        SC_HANDLE service = CreateServiceW(manager, Name(), Name(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                                            SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, line.c_str(), nullptr,
                                            nullptr, nullptr, nullptr, nullptr);
         if (service)
@@ -29,7 +31,7 @@ public:
     bool Start()
     {
         SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-        SC_HANDLE service = OpenServiceW(manager, m_name, SERVICE_START | SERVICE_QUERY_STATUS);
+        SC_HANDLE service = OpenServiceW(manager, Name(), SERVICE_START | SERVICE_QUERY_STATUS);
         bool running = false;
         if (service && StartServiceW(service, 0, nullptr)) {
             SERVICE_STATUS status = {};
@@ -48,15 +50,18 @@ public:
     bool Exists() const
     {
         SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-        SC_HANDLE service = OpenServiceW(manager, m_name, SERVICE_QUERY_STATUS);
+        SC_HANDLE service = OpenServiceW(manager, Name(), SERVICE_QUERY_STATUS);
         if (service)
             CloseServiceHandle(service);
         CloseServiceHandle(manager);
         return service != nullptr;
     }
 
+    const wchar_t* Name() const { return m_name.c_str(); }
+    std::string NarrowName() const { return std::string(m_name.begin(), m_name.end()); }
+
 private:
-    const wchar_t* m_name;
+    std::wstring m_name;
 };
 
 TEST(ServiceRemovalTest, MissingServiceIsReportedAndGivesZero)
@@ -71,9 +76,9 @@ TEST(ServiceRemovalTest, StoppedServiceIsDeletedWithoutStopLines)
     TestService service(L"TarvoStoppedService", L"");
     ASSERT_TRUE(service.Exists());
     LogMark mark;
-    EXPECT_EQ(0u, RemoveService(L"TarvoStoppedService"));
+    EXPECT_EQ(0u, RemoveService(service.Name()));
     std::string logged = mark.NewText();
-    EXPECT_NE(std::string::npos, logged.find("TarvoStoppedService is removed.\n"));
+    EXPECT_NE(std::string::npos, logged.find(service.NarrowName() + " is removed.\n"));
     EXPECT_EQ(std::string::npos, logged.find("Stopping"));
     EXPECT_FALSE(service.Exists());
 }
@@ -83,11 +88,11 @@ TEST(ServiceRemovalTest, RunningServiceIsStoppedThenDeleted)
     TestService service(L"TarvoRunningService", L"");
     ASSERT_TRUE(service.Start());
     LogMark mark;
-    EXPECT_EQ(0u, RemoveService(L"TarvoRunningService"));
+    EXPECT_EQ(0u, RemoveService(service.Name()));
     std::string logged = mark.NewText();
-    size_t stopping = logged.find("Stopping TarvoRunningService.\n");
-    size_t stopped = logged.find("TarvoRunningService is stopped.\n");
-    size_t removed = logged.find("TarvoRunningService is removed.\n");
+    size_t stopping = logged.find("Stopping " + service.NarrowName() + ".\n");
+    size_t stopped = logged.find(service.NarrowName() + " is stopped.\n");
+    size_t removed = logged.find(service.NarrowName() + " is removed.\n");
     ASSERT_NE(std::string::npos, stopping) << logged;
     ASSERT_NE(std::string::npos, stopped) << logged;
     ASSERT_NE(std::string::npos, removed) << logged;
@@ -102,14 +107,14 @@ TEST(ServiceRemovalTest, ServiceStuckStoppingIsDeletedAfterThirtyOneSeconds)
     ASSERT_TRUE(service.Start());
     LogMark mark;
     DWORD start = GetTickCount();
-    EXPECT_EQ(0u, RemoveService(L"TarvoHangingService"));
+    EXPECT_EQ(0u, RemoveService(service.Name()));
     DWORD elapsed = GetTickCount() - start;
     EXPECT_GE(elapsed, 30000u);
     EXPECT_LT(elapsed, 40000u);
     std::string logged = mark.NewText();
-    size_t failed = logged.find("TarvoHangingService failed to stop.\n");
+    size_t failed = logged.find(service.NarrowName() + " failed to stop.\n");
     ASSERT_NE(std::string::npos, failed) << logged;
-    EXPECT_LT(failed, logged.find("TarvoHangingService is removed.\n"));
+    EXPECT_LT(failed, logged.find(service.NarrowName() + " is removed.\n"));
 }
 
 } // namespace

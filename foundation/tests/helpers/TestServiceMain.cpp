@@ -1,5 +1,5 @@
 // A Windows service for the service-removal tests. Started with "hang" it answers a stop request
-// by staying in the stop-pending state; otherwise it stops when asked.
+// by staying in the stop-pending state for 45 s; otherwise it stops when asked.
 #include <windows.h>
 
 #include <cwchar>
@@ -20,11 +20,20 @@ void Report(DWORD state, DWORD waitHint)
     SetServiceStatus(g_statusHandle, &status);
 }
 
+DWORD WINAPI StopLater(void*)
+{
+    Sleep(45000);
+    SetEvent(g_stopEvent);
+    return 0;
+}
+
 DWORD WINAPI Control(DWORD control, DWORD, void*, void*)
 {
     if (control == SERVICE_CONTROL_STOP) {
         Report(SERVICE_STOP_PENDING, 60000);
-        if (!g_hangOnStop)
+        if (g_hangOnStop)
+            CloseHandle(CreateThread(nullptr, 0, StopLater, nullptr, 0, nullptr));
+        else
             SetEvent(g_stopEvent);
     }
     return NO_ERROR;
