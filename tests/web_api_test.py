@@ -26,8 +26,16 @@ class WebApiClientTest(unittest.TestCase):
             with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
                 ini.write("[Tarvo]\n" + service.settings_lines())
             exe = os.path.join(folder, os.path.basename(self.exe))
-            self.assertEqual(0, peerkit.run_gtest(exe, timeout=500))
+            self.assertEqual(0, peerkit.run_gtest(exe, "-MissingKeyTest.*", timeout=500))
             self.assert_no_secret_in_log(folder, service.secrets())
+
+    def test_nothing_is_posted_without_the_shared_key(self):
+        folder = peerkit.fresh_install_dir("service-web-api-no-key", [self.exe])
+        with WebServicePeer(folder, TEST_KEY) as service:
+            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
+                ini.write(f"[Tarvo]\nWebServiceUrl={service.url}\nCaBundle=ca.pem\n")
+            exe = os.path.join(folder, os.path.basename(self.exe))
+            self.assertEqual(0, peerkit.run_gtest(exe, "MissingKeyTest.*"))
 
     def assert_no_secret_in_log(self, folder, secrets):
         # The tests sign in with passwords and get tokens and codes: the check must have something to find.

@@ -42,7 +42,8 @@ std::vector<RecordedRequest> RecordedRequests(const std::string& path)
     if (answer.HasParseError() || !answer.IsObject() || !answer["requests"].IsArray())
         return requests;
     for (const auto& request : answer["requests"].GetArray())
-        requests.push_back({request["json"].GetString(), request["linefeeds"].GetBool()});
+        requests.push_back({request["json"].IsString() ? request["json"].GetString() : "<undecodable>",
+                            request["linefeeds"].GetBool()});
     return requests;
 }
 

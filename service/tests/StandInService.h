@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 struct RecordedRequest {
-    std::string json; // UTF-8, exactly as the client wrote it
+    std::string json; // UTF-8, exactly as the client wrote it; "<undecodable>" for a broken body
     bool lineFeeds;   // the posted body held line feeds
 };
 

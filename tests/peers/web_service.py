@@ -10,6 +10,7 @@ POST /__control takes plain JSON:
   {"op": "script", "path": P, "answer": A}         answer every later request to P with A
   {"op": "script", "path": P, "queue": [A, ...]}   answer the next requests with these first
   {"op": "requests", "path": P}                    {"requests": [{"json": text, "linefeeds": bool}, ...]}
+                                                   ("json" is null for a body that does not decode)
 An answer A is an object:
   "json": object      sent encrypted (its data.remote is sealed when "seal_remote" is true)
   "plain": text       this exact text sent encrypted
@@ -223,10 +224,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.control(json.loads(body))
             return
         request_json = self.decode_request(body)
+        self.service.record(path, request_json, "\n" in body)
         if request_json is None:
             self.send_text(400, "<html><body>bad request body</body></html>", "text/html")
             return
-        self.service.record(path, request_json, "\n" in body)
         self.service.note_secrets(json.loads(request_json), SECRET_REQUEST_MEMBERS)
         answer = self.service.next_answer(path)
         if answer is None:
