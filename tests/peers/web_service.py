@@ -17,7 +17,8 @@ An answer A is an object:
   "body": text        this exact body sent as it is
   "http": code        HTTP status (200 when missing)
   "delay": seconds    wait before answering
-Without a script each path gets a plausible default answer.
+Without a script each path gets a plausible default answer. With --demo the sign-in paths and the
+group list answer as web_service_demo.py says (demo accounts for trying the console by hand).
 
 Every password, web token and remote code that crosses the service is appended to --secrets so
 that a test can make sure none of them reached a log.
@@ -34,6 +35,8 @@ import time
 
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+import web_service_demo
 
 LINE_LENGTH = 72
 URL_SAFE_TEXT = re.compile(r"^[A-Za-z0-9_\-\n]*$")
@@ -197,6 +200,7 @@ class TlsServer(http.server.ThreadingHTTPServer):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     service = None
+    demo = False
 
     def setup(self):
         self.request.settimeout(30)
@@ -229,12 +233,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_text(400, "<html><body>bad request body</body></html>", "text/html")
             return
         self.service.note_secrets(json.loads(request_json), SECRET_REQUEST_MEMBERS)
-        answer = self.service.next_answer(path)
+        answer = self.demo_answer(path, request_json) or self.service.next_answer(path)
         if answer is None:
             self.send_text(404, "<html><body>no such path</body></html>", "text/html")
             return
         time.sleep(answer.get("delay", 0))
         self.send_text(answer.get("http", 200), self.service.body_of(answer))
+
+    def demo_answer(self, path, request_json):
+        if not self.demo:
+            return None
+        return web_service_demo.answer(path, json.loads(request_json))
 
     def decode_request(self, body):
         prefix = "postData="
@@ -267,9 +276,11 @@ def main():
     parser.add_argument("--cert-key", required=True)
     parser.add_argument("--secrets", required=True)
     parser.add_argument("--port-file", required=True)
+    parser.add_argument("--demo", action="store_true", help="answer sign-ins and groups as web_service_demo.py says")
     args = parser.parse_args()
 
     Handler.service = Service(args.key, args.secrets)
+    Handler.demo = args.demo
     TlsServer.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     TlsServer.context.load_cert_chain(args.cert, args.cert_key)
     server = TlsServer(("127.0.0.1", 0), Handler)

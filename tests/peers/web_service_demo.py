@@ -1,0 +1,57 @@
+"""Demo accounts and netbar groups for the stand-in web service (web_service.py --demo).
+
+A newcomer signs in with one of these on 127.0.0.1; nothing here is a real account.
+  13800000000 / Demo@2026   signs in by password
+  13900000000 / Demo@2026   the service asks for an SMS code; the code is 123456
+Any QR token is accepted. Other accounts or passwords are refused.
+"""
+
+PASSWORD = "Demo@2026"
+PASSWORD_ACCOUNT = "13800000000"
+CODE_ACCOUNT = "13900000000"
+SMS_CODE = "123456"
+
+GROUPS = [
+    {"id": "g-1", "name": "城东网吧", "list": [
+        {"gid": "1001", "name": "星际网咖", "online": 1},
+        {"gid": "1002", "name": "极速网吧", "online": 1},
+        {"gid": "1003", "name": "蓝海网咖", "online": 0}]},
+    {"id": "g-2", "name": "城西网吧", "list": [
+        {"gid": "2001", "name": "光速电竞", "online": 1},
+        {"gid": "2002", "name": "飞跃网吧", "online": 0}]},
+]
+
+
+def _token(name):
+    return {"json": {"status": 200, "data": {"web_token": f"DemoToken{name}"}}}
+
+
+def _refusal(status, info):
+    return {"json": {"status": status, "info": info}}
+
+
+def answer(path, request):
+    """The demo answer for a request, or None to fall back on the service's usual one."""
+    phone = request.get("user_phone")
+    password_ok = request.get("password") == PASSWORD
+    if path == "clientapi/singlelogin":
+        if phone == PASSWORD_ACCOUNT and password_ok:
+            return _token("Password")
+        if phone == CODE_ACCOUNT and password_ok:
+            return _refusal(405, "请输入短信验证码")
+        return _refusal(403, "账号或密码错误")
+    if path == "clientapi/confirmlogin":
+        if phone in (PASSWORD_ACCOUNT, CODE_ACCOUNT) and password_ok:
+            if request.get("verify_code") == SMS_CODE:
+                return _token("Code")
+            return _refusal(403, "验证码错误")
+        return _refusal(403, "账号或密码错误")
+    if path == "clientapi/sendconfirmlogincode":
+        if phone in (PASSWORD_ACCOUNT, CODE_ACCOUNT):
+            return {"json": {"status": 200}}
+        return _refusal(403, "该手机号未注册")
+    if path == "clientapi/scan/check/token":
+        return _token("Scan") if request.get("uc_token") else _refusal(403, "二维码已失效")
+    if path == "clientapi/showallgroup":
+        return {"json": {"status": 200, "data": GROUPS}}
+    return None
