@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "CriticalSectionLock.h"
 #include "Files.h"
 #include "LogWriter.h"
 #include "ProcessWide.h"
@@ -35,17 +36,6 @@ std::vector<LegacyAdapter> QueryLegacyAdapters()
     }
     return adapters;
 }
-
-class CLock {
-public:
-    explicit CLock(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
-    ~CLock() { LeaveCriticalSection(&m_section); }
-    CLock(const CLock&) = delete;
-    CLock& operator=(const CLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_section;
-};
 
 } // namespace
 
