@@ -8,7 +8,10 @@
 #include <rapidjson/writer.h>
 
 #include "GateProtocol.h"
+#include "HostLookup.h"
 #include "JsonAccess.h"
+#include "ProcessWide.h"
+#include "Settings.h"
 #include "UdpSocket.h"
 
 namespace {
@@ -73,4 +76,11 @@ bool SendNetbarServerCommand(const std::string& ip, int type, std::string server
     if (answer.length <= 0 || answer.senderAddress != ip || answer.senderPort != agentPort)
         return false;
     return SaysReachable(answer.text);
+}
+
+std::string ResolveRelayHost()
+{
+    std::string relay = ResolveHostOr(GetSettings().relayHost, GetSettings().relayIp);
+    g_startupContext.SetRemoteServerIp(relay);
+    return relay;
 }

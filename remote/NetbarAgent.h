@@ -1,5 +1,5 @@
 #pragma once
-// The direct question to a netbar machine's agent.
+// The direct question to a netbar machine's agent, and the relay host the launchers fall back to.
 #include <string>
 
 const int kServerAgentPort = 13001;
@@ -9,3 +9,7 @@ const int kAgentCommandLocalPort = 13007;
 // True when the agent at ip (type 2: a netbar server, type 3: a client machine) answered that
 // it can be reached directly. Any other type sends nothing.
 bool SendNetbarServerCommand(const std::string& ip, int type, std::string serverCode, std::string gid);
+
+// Looks up the relay host (or takes the configured default), stores it for GetRemoteServerIp
+// and returns it.
+std::string ResolveRelayHost();

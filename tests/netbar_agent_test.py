@@ -1,37 +1,18 @@
 """The netbar-agent command against the stand-in agents."""
-import configparser
 import json
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
-import peerkit  # noqa: E402
-
-REMOTE_DIR = os.path.join(peerkit.BINARY_DIR, "remote")
-SCENARIOS = os.path.join(REMOTE_DIR, "remote_AgentScenarios.exe")
-SETTINGS = os.path.join(REMOTE_DIR, "settings.ini")
-PEER = os.path.join(os.path.dirname(__file__), "peers", "agent_peer.py")
-
-
-def shared_key():
-    settings = configparser.ConfigParser()
-    settings.read(SETTINGS)
-    return settings["Tarvo"]["SharedKey"]
+import scenariokit  # noqa: E402
 
 
 class NetbarAgentTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        folder = peerkit.fresh_install_dir("agent-scenarios", [SCENARIOS, SETTINGS])
-        record = os.path.join(tempfile.mkdtemp(), "agent.jsonl")
-        with peerkit.Peer(PEER, ["--key", shared_key(), "--record", record], port=13101, udp=True,
-                          lifetime=120):
-            cls.program = peerkit.run_windows_program(os.path.join(folder, "remote_AgentScenarios.exe"),
-                                                  cwd=folder, timeout=100)
-        with open(record, encoding="utf-8") as lines:
-            cls.records = [json.loads(line) for line in lines]
+        cls.program, cls.records = scenariokit.run("remote_AgentScenarios", "agent_peer.py", [],
+                                                   port=13101, timeout=100)
 
     def commands(self, gid):
         return [r for r in self.records if r["gid"] == gid]
