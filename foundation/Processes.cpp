@@ -29,30 +29,29 @@ bool MakeCommandLine(const Char* exe, const Char* args, std::vector<Char>& line)
     return true;
 }
 
-bool StartProcess(std::vector<char>& line)
+// CreateProcessA or CreateProcessW with its STARTUPINFO; handles are closed at once, the child is
+// never waited for.
+template <typename StartupInfo, typename Char, typename CreateFunction>
+bool StartProcess(CreateFunction create, std::vector<Char>& line)
 {
-    STARTUPINFOA startup = {};
+    StartupInfo startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!create(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
 }
 
+bool StartProcess(std::vector<char>& line)
+{
+    return StartProcess<STARTUPINFOA>(CreateProcessA, line);
+}
+
 bool StartProcess(std::vector<wchar_t>& line)
 {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    return StartProcess<STARTUPINFOW>(CreateProcessW, line);
 }
 
 // False with the last error set when the line is refused or the process does not start.

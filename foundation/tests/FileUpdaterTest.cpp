@@ -32,8 +32,26 @@ protected:
         return path;
     }
 
+    // A new file "new" and an installed file "old" of that name.
+    void MakePair(const std::string& name)
+    {
+        m_newFile = m_new + "\\" + name;
+        m_installedFile = m_installed + "\\" + name;
+        WriteWholeFile(m_newFile, "new");
+        WriteWholeFile(m_installedFile, "old");
+    }
+
     std::string m_folder, m_new, m_installed;
+    std::string m_newFile, m_installedFile;
 };
+
+HANDLE Hold(const std::string& path, DWORD sharing)
+{
+    return CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// As a running program holds its image: copying over it fails, renaming it does not.
+const DWORD kLikeARunningImage = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 TEST_F(FileUpdaterTest, MissingNewFileIsNotNeededAndSilent)
 {
@@ -98,10 +116,9 @@ TEST_F(FileUpdaterTest, DoubledBackslashesAndReadOnlyTargetsAreHandled)
 
 TEST_F(FileUpdaterTest, UnreadableNewFileFails)
 {
-    std::string newFile = m_new + "\\locked.txt";
-    WriteWholeFile(newFile, "new");
-    WriteWholeFile(m_installed + "\\locked.txt", "old");
-    HANDLE lock = CreateFileA(newFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    MakePair("locked.txt");
+    const std::string& newFile = m_newFile;
+    HANDLE lock = Hold(newFile, 0);
     ASSERT_NE(INVALID_HANDLE_VALUE, lock);
     LogMark mark;
     EXPECT_EQ(kUpdateFailed, UpdateFile(newFile, m_installed + "\\locked.txt", false));
@@ -114,14 +131,10 @@ TEST_F(FileUpdaterTest, UnreadableNewFileFails)
 
 TEST_F(FileUpdaterTest, FileThatCannotBeOverwrittenIsMovedIntoTemp)
 {
-    std::string newFile = m_new + "\\busy-file.txt";
-    std::string installed = m_installed + "\\busy-file.txt";
-    WriteWholeFile(newFile, "new");
-    WriteWholeFile(installed, "old");
-    // Open without write sharing, as a running program holds its image: copying over it fails,
-    // renaming it does not.
-    HANDLE busy = CreateFileA(installed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    MakePair("busy-file.txt");
+    const std::string& newFile = m_newFile;
+    const std::string& installed = m_installedFile;
+    HANDLE busy = Hold(installed, kLikeARunningImage);
     ASSERT_NE(INVALID_HANDLE_VALUE, busy);
     EXPECT_EQ(kUpdateDone, UpdateFile(newFile, installed, false));
     CloseHandle(busy);
@@ -151,14 +164,12 @@ TEST_F(FileUpdaterTest, RunningProgramIsReplacedAndItsTrayIsEndedOnlyWhenAsked)
 
 TEST_F(FileUpdaterTest, SecondMoveIsRetriedAfterThreeSeconds)
 {
-    std::string newFile = m_new + "\\retry.txt";
-    std::string installed = m_installed + "\\retry.txt";
-    WriteWholeFile(newFile, "new");
-    WriteWholeFile(installed, "old");
-    HANDLE busy = CreateFileA(installed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    MakePair("retry.txt");
+    const std::string& newFile = m_newFile;
+    const std::string& installed = m_installedFile;
+    HANDLE busy = Hold(installed, kLikeARunningImage);
     // The new file cannot be renamed until the holder lets go, one second in.
-    HANDLE held = CreateFileA(newFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held = Hold(newFile, FILE_SHARE_READ);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     std::thread release([held] {
         Sleep(1000);
@@ -175,13 +186,11 @@ TEST_F(FileUpdaterTest, SecondMoveIsRetriedAfterThreeSeconds)
 
 TEST_F(FileUpdaterTest, FailedSecondMovePutsTheOldFileBack)
 {
-    std::string newFile = m_new + "\\stuck.txt";
-    std::string installed = m_installed + "\\stuck.txt";
-    WriteWholeFile(newFile, "new");
-    WriteWholeFile(installed, "old");
-    HANDLE busy = CreateFileA(installed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    HANDLE held = CreateFileA(newFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    MakePair("stuck.txt");
+    const std::string& newFile = m_newFile;
+    const std::string& installed = m_installedFile;
+    HANDLE busy = Hold(installed, kLikeARunningImage);
+    HANDLE held = Hold(newFile, FILE_SHARE_READ);
     LogMark mark;
     EXPECT_EQ(kUpdateFailed, UpdateFile(newFile, installed, false));
     CloseHandle(held);
@@ -196,11 +205,10 @@ TEST_F(FileUpdaterTest, FailedSecondMovePutsTheOldFileBack)
 
 TEST_F(FileUpdaterTest, FailedFirstMoveLeavesEverythingInPlace)
 {
-    std::string newFile = m_new + "\\pinned.txt";
-    std::string installed = m_installed + "\\pinned.txt";
-    WriteWholeFile(newFile, "new");
-    WriteWholeFile(installed, "old");
-    HANDLE pinned = CreateFileA(installed.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    MakePair("pinned.txt");
+    const std::string& newFile = m_newFile;
+    const std::string& installed = m_installedFile;
+    HANDLE pinned = Hold(installed, FILE_SHARE_READ);
     LogMark mark;
     EXPECT_EQ(kUpdateFailed, UpdateFile(newFile, installed, false));
     CloseHandle(pinned);
