@@ -60,4 +60,25 @@ TEST(ProcessWideTest, LocalAddressIsCachedOnceFound)
     EXPECT_EQ(mac1, mac2);
 }
 
+TEST(ProcessWideTest, ObjectsMadeAfterTheLogWriterStillLogWhenTheyEnd)
+{
+    std::string folder = FreshFolder("exit-order");
+    std::string probe = folder + "\\probe.exe";
+    CopyFileA(HelperPath("TarvoProbe.exe").c_str(), probe.c_str(), FALSE);
+    HANDLE process = StartProgram(probe, "logatexit");
+    ASSERT_TRUE(Ends(process, 10000));
+    CloseHandle(process);
+
+    WIN32_FIND_DATAA found = {};
+    HANDLE find = FindFirstFileA((folder + "\\log\\probe*.log").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    FindClose(find);
+    std::string log = ReadWholeFile(folder + "\\log\\" + found.cFileName);
+    size_t address = log.find("  ip=");
+    size_t ended = log.find("  probe object ended\n");
+    ASSERT_NE(std::string::npos, ended) << log;
+    if (address != std::string::npos)
+        EXPECT_LT(address, ended);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // "<its own path>.cmdline", then, by its first argument:
 //   sleep [ms]        waits (60 s by default) and exits
 //   writeversionini   writes ver.ini beside itself and exits
+//   logatexit         makes an object that writes to the log when it is destroyed at exit
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "FileUpdater.h"
+#include "LogWriter.h"
 
 namespace {
 
@@ -25,6 +27,11 @@ void RecordCommandLine()
     fclose(file);
 }
 
+class CLogsAtExit {
+public:
+    ~CLogsAtExit() { WriteLog("probe object ended"); }
+};
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -33,6 +40,10 @@ int wmain(int argc, wchar_t** argv)
     std::wstring mode = argc > 1 ? argv[1] : L"sleep";
     if (mode == L"writeversionini") {
         WriteVersionIni();
+        return 0;
+    }
+    if (mode == L"logatexit") {
+        static CLogsAtExit object;
         return 0;
     }
     DWORD wait = (mode == L"sleep" && argc > 2) ? static_cast<DWORD>(_wtoi(argv[2])) : 60000;
