@@ -236,6 +236,21 @@ TEST(TokensTest, GuidAndRandomTokenShapes)
     EXPECT_GT(digits * 4, letters);
 }
 
+TEST(TokensTest, TokensWithinOneTickAreEqual)
+{
+    // The generator is reseeded with the tick count: two tokens made within one tick match.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        DWORD before = GetTickCount();
+        std::string first = MakeRandomToken();
+        std::string second = MakeRandomToken();
+        if (GetTickCount() != before)
+            continue;
+        EXPECT_EQ(first, second);
+        return;
+    }
+    GTEST_SKIP() << "no two tokens fell within one tick";
+}
+
 TEST(MachineTest, NameAndChildProcessLookup)
 {
     char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
