@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <process.h>
 #include <shlwapi.h>
 
 #include "CEF/CEF3Manager.h"
@@ -7,6 +8,7 @@
 #include "FileUpdater.h"
 #include "Files.h"
 #include "LogWriter.h"
+#include "NetbarAgent.h"
 #include "Registry.h"
 #include "SingleInstance.h"
 #include "StartWord.h"
@@ -26,6 +28,12 @@ const int kModulePathChars = 2048;
     CoUninitialize();
     instance.Close();
     ExitProcess(0);
+}
+
+// Looks the relay host up once, for the remote launches that read it later.
+void ResolveRelayHostThread(void*)
+{
+    ResolveRelayHost();
 }
 
 void InitWindowLibrary(HINSTANCE instance)
@@ -72,5 +80,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     WriteVersionIni();
     static wchar_t modulePath[kModulePathChars] = {};
     RecordModulePath(modulePath);
+    _beginthread(ResolveRelayHostThread, 0, nullptr);
     ShortExit(singleInstance);
 }

@@ -1,7 +1,8 @@
 // Stands in for a running console or pokes one, for the whole-program tests.
 //   ConsoleProbe hold <ms>            holds the console's event and a window with its title,
 //                                     printing "holding" once ready and "restore" per SC_RESTORE
-//   ConsoleProbe post <message> <ms>  posts the message to the console's window, waiting up to
+//   ConsoleProbe post <message> <ms> [wParam]
+//                                     posts the message to the console's window, waiting up to
 //                                     ms for it to appear; exit code 0 when posted
 #include <windows.h>
 
@@ -46,12 +47,12 @@ int Hold(DWORD ms)
     return 0;
 }
 
-int Post(UINT message, DWORD ms)
+int Post(UINT message, DWORD ms, WPARAM wParam)
 {
     const ULONGLONG end = GetTickCount64() + ms;
     do {
         HWND window = FindWindowW(nullptr, kTitle);
-        if (window && PostMessageW(window, message, 0, 0))
+        if (window && PostMessageW(window, message, wParam, 0))
             return 0;
         Sleep(50);
     } while (GetTickCount64() < end);
@@ -63,8 +64,9 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 3 && wcscmp(argv[1], L"hold") == 0)
         return Hold(wcstoul(argv[2], nullptr, 10));
-    if (argc == 4 && wcscmp(argv[1], L"post") == 0)
-        return Post(wcstoul(argv[2], nullptr, 10), wcstoul(argv[3], nullptr, 10));
-    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms>\n");
+    if ((argc == 4 || argc == 5) && wcscmp(argv[1], L"post") == 0)
+        return Post(wcstoul(argv[2], nullptr, 10), wcstoul(argv[3], nullptr, 10),
+                    argc == 5 ? wcstoul(argv[4], nullptr, 10) : 0);
+    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam]\n");
     return 2;
 }

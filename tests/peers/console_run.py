@@ -1,0 +1,35 @@
+"""Runs TesselMgr.exe under Wine and answers its sign-in dialog from outside, for whole-program tests.
+
+The console blocks in its sign-in dialog; ConsoleProbe.exe finds the dialog by its title and posts
+it a message: WM_LOGIN_ABORT (the operator gives up) or WM_LOGIN_RESULT 1 (as a sign-in thread
+does on success).
+"""
+import os
+import subprocess
+
+import peerkit
+
+CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
+CONSOLE_FILES = [os.path.join(CONSOLE_DIR, name) for name in ("TesselMgr.exe", "KQCEF2.dll", "libcef.dll")]
+PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ConsoleProbe.exe")
+WM_LOGIN_RESULT = 1025
+WM_LOGIN_ABORT = 2026
+
+
+def install(name, extra_files=()):
+    """A fresh folder holding the console and its libraries."""
+    return peerkit.fresh_install_dir(name, CONSOLE_FILES + list(extra_files))
+
+
+def run_console(folder, args=(), answer=WM_LOGIN_ABORT, wparam=0, timeout=60):
+    """Starts the console in folder, posts answer to its dialog and returns the exit code (None when
+    the console never showed a dialog and still runs)."""
+    console = subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), *args], cwd=folder,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([peerkit.WINE64, PROBE, "post", str(answer), "30000", str(wparam)],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+    try:
+        return console.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        console.kill()
+        return None
