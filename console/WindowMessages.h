@@ -29,3 +29,10 @@ constexpr UINT WM_MAIN_GROUPS_READY = 5025;
 // To the loading window.
 constexpr UINT WM_LOADING_SUCCESS = 2024;
 constexpr UINT WM_LOADING_FAILED = 2025;  // lParam ANSI error text, valid during the call
+
+// A gate request handed to the loading window with WM_MAIN_SHOW_LOADING and given back unchanged
+// with WM_MAIN_REMOTE_RETRY.
+struct LoadingRetryData {
+    const char* data;
+    int length;
+};
