@@ -97,6 +97,9 @@ CControlUI* CContainerUI::FindSubControl(const std::wstring& name)
 
 void CContainerUI::SetScrollPos(SIZE pos)
 {
+    if (m_manager) {
+        m_manager->EnsureLayout();  // rows added since the last layout count in the range
+    }
     pos.cx = 0;
     pos.cy = std::max(0L, std::min<LONG>(pos.cy, m_scrollRange));
     if (pos.cy == m_scrollPos.cy) {

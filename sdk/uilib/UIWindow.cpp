@@ -102,6 +102,10 @@ LRESULT CWindowWnd::PostMessageW(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWindowWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_CLOSE) {
+        // The window is about to go: the owner must be enabled first to take the activation back.
+        EnableModalOwner();
+    }
     return DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
@@ -119,8 +123,7 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
     if (message == WM_CLOSE) {
         window->m_closeCode = static_cast<UINT>(wParam);
     } else if (message == WM_DESTROY) {
-        // Before the window goes, so the owner takes the activation back.
-        window->EnableModalOwner();
+        window->EnableModalOwner();  // destroyed without WM_CLOSE
     }
     LRESULT result = window->HandleMessage(message, wParam, lParam);
     if (message == WM_NCDESTROY) {

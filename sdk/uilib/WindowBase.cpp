@@ -2,7 +2,13 @@
 
 #include <windowsx.h>
 
-IWindowBase::~IWindowBase() = default;
+IWindowBase::~IWindowBase()
+{
+    // While the controls still exist: the window's last messages may reach them.
+    if (m_hWnd && IsWindow(m_hWnd)) {
+        DestroyWindow(m_hWnd);
+    }
+}
 
 LRESULT IWindowBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled)
 {

@@ -118,13 +118,11 @@ TEST_F(ListTest, ScrollsByWheelAndByPositionWithinItsRange)
     for (int i = 0; i < 10; ++i) {
         AddRow();
     }
-    window.GetPaintManager().EnsureLayout();
+    list->SetScrollPos(SIZE{0, 5000});  // right after adding: the new rows count
     const RECT list_rc = list->GetPos();
     int visible = list_rc.bottom - list_rc.top;
     ASSERT_GT(400, visible);
     EXPECT_EQ(400 - visible, list->GetScrollRange().cy);
-
-    list->SetScrollPos(SIZE{0, 5000});
     EXPECT_EQ(400 - visible, list->GetScrollPos().cy);
     EXPECT_EQ(list_rc.top - (400 - visible), list->GetItemAt(0)->GetPos().top);
     list->SetScrollPos(SIZE{0, -5});
