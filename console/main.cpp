@@ -4,10 +4,13 @@
 
 #include "CEF/CEF3Manager.h"
 #include "ConsoleVersion.h"
+#include "ConsoleExitActions.h"
 #include "CrashDump.h"
+#include "ExitReport.h"
 #include "FileUpdater.h"
 #include "Files.h"
 #include "LogWriter.h"
+#include "LoginDlg.h"
 #include "NetbarAgent.h"
 #include "Registry.h"
 #include "SingleInstance.h"
@@ -21,6 +24,7 @@ const wchar_t kConsoleTitle[] = L"Tarvo控制台";
 const DWORD kRestartWaitMs = 5000;
 const wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
 const int kModulePathChars = 2048;
+const DWORD kExitReportWaitMs = 2000;
 
 [[noreturn]] void ShortExit(CSingleInstance& instance)
 {
@@ -50,6 +54,37 @@ void RecordModulePath(wchar_t (&modulePath)[kModulePathChars])
     GetModuleFileNameW(nullptr, raw, kModulePathChars);
     PathCombineW(modulePath, raw, nullptr);
     WriteRegString(modulePath, kSettingsKey, HKEY_LOCAL_MACHINE, L"TesselMgrPath");
+}
+
+// The account and password of a successful sign-in; false when the operator cancelled.
+bool SignIn(bool noAutoLogin, std::string& account, std::string& password)
+{
+    CLoginDlg login;
+    login.m_noAutoLogin = noAutoLogin ? 1 : 0;
+    login.Create(nullptr, kConsoleTitle, 0x96C80000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT,
+                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
+    login.ShowModal();
+    if (!login.m_signedIn)
+        return false;
+    account = login.m_account;
+    password = login.m_password;
+    return true;
+}
+
+// Signs out while cleaning up; the sign-out gets at most kExitReportWaitMs.
+[[noreturn]] void NormalExit(CSingleInstance& instance, wchar_t* modulePath, void* reportingHistory)
+{
+    HANDLE exitReport = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, ExitReportThread, reportingHistory, 0, nullptr));
+    instance.Close();
+    CConsoleExitActions actions;
+    CleanupOnExit(modulePath, GetExeDir(), actions);
+    if (exitReport) {
+        WaitForSingleObject(exitReport, kExitReportWaitMs);
+        CloseHandle(exitReport);
+    }
+    WriteLog("[TesselMgr]Tarvo控制台 退出");
+    ExitProcess(0);
 }
 }
 
@@ -81,5 +116,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     static wchar_t modulePath[kModulePathChars] = {};
     RecordModulePath(modulePath);
     _beginthread(ResolveRelayHostThread, 0, nullptr);
-    ShortExit(singleInstance);
+
+    std::string account;
+    std::string password;
+    if (!SignIn(start.noAutoLogin, account, password))
+        ShortExit(singleInstance);
+    // The main window is a later addition: until then a signed-in session ends here.
+    WriteLog("[TesselMgr]signed in as %s; the main window is not part of this build, exiting",
+             account.c_str());
+    NormalExit(singleInstance, modulePath, nullptr);
 }

@@ -1,19 +1,24 @@
 """TesselMgr.exe's single-instance road with real processes under Wine."""
 import datetime
+import json
 import os
+import ssl
 import subprocess
 import sys
 import time
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
+from console_run import PROBE, WM_LOGIN_ABORT, WM_LOGIN_RESULT, run_console  # noqa: E402
+from web_service_peer import WebServicePeer  # noqa: E402
 
 CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
 CONSOLE = os.path.join(CONSOLE_DIR, "TesselMgr.exe")
 BROWSER_HOST = os.path.join(CONSOLE_DIR, "KQCEF2.dll")
 BROWSER_ENGINE = os.path.join(CONSOLE_DIR, "libcef.dll")
-PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ConsoleProbe.exe")
+TEST_KEY = "TestKey_16bytes!"
 ONLY_ONE = "[TesselMgr]只能运行一个实例!".encode("gbk")
 
 
@@ -68,13 +73,13 @@ class SingleInstanceTest(unittest.TestCase):
     def test_restarted_console_waits_for_the_old_one_to_end(self):
         folder = self.install("lifecycle-restart")
         with RunningConsole(1500) as old:
-            started = time.monotonic()
-            result = peerkit.run_windows_program(os.path.join(folder, "TesselMgr.exe"),
-                                                 ["LogCancel"])
-            self.assertEqual(0, result.returncode)
-            self.assertGreater(time.monotonic() - started, 1.0)
-            self.assertNotIn(ONLY_ONE, read_log(folder))
+            console = subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), "LogCancel"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.assertEqual(0, old.restores())
+            # The old one is gone: the new one shows its sign-in dialog, which the probe cancels.
+            subprocess.run([peerkit.WINE64, PROBE, "post", str(WM_LOGIN_ABORT), "30000"], timeout=60)
+            self.assertEqual(0, console.wait(timeout=60))
+            self.assertNotIn(ONLY_ONE, read_log(folder))
 
     def test_restarted_console_gives_up_when_the_old_one_stays(self):
         folder = self.install("lifecycle-restart-stuck")
@@ -94,7 +99,7 @@ class StartTest(unittest.TestCase):
     def test_start_records_the_canonical_module_path(self):
         folder = peerkit.fresh_install_dir("lifecycle-path", [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
         # Started through a path with a "." in it.
-        peerkit.run_windows_program(os.path.join(folder, ".", "TesselMgr.exe"))
+        run_console(os.path.join(folder, ".", "TesselMgr.exe"))
         query = subprocess.run([peerkit.WINE64, "reg", "query", r"HKLM\Software\TesselSrv\Pellmor",
                                 "/v", "TesselMgrPath"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         fields = query.stdout.decode("utf-8", "replace").split()
@@ -108,12 +113,63 @@ class StartTest(unittest.TestCase):
         os.makedirs(os.path.join(folder, "TightVnc", "sub"))
         with open(os.path.join(folder, "TightVnc", "sub", "viewer.cfg"), "w") as leftover:
             leftover.write("x")
-        peerkit.run_windows_program(os.path.join(folder, "TesselMgr.exe"))
+        run_console(os.path.join(folder, "TesselMgr.exe"))
         self.assertFalse(os.path.exists(os.path.join(folder, "TightVnc")))
         with open(os.path.join(folder, "ver.ini"), "rb") as ini:
             text = ini.read().decode("utf-16" if ini.peek(2)[:2] == b"\xff\xfe" else "gbk")
         self.assertIn("[product]", text)
         self.assertIn("ver=2.1.8.8", text)
+
+
+REMOTE_TOOL_FILES = ["KQVnc.dll", "KQVnc.ini", "KQRemoteLibrary.7Z", "7za.exe", "debug.log",
+                     os.path.join("log", "KQvnc", "vnc.log"), os.path.join("KQRemoteLibrary", "tool.bin")]
+
+
+class ExitTest(unittest.TestCase):
+    """The end of a session: a sign-in that succeeded (the result posted as a sign-in thread does)
+    or one that was given up."""
+
+    def run_session(self, name, answer, wparam):
+        folder = peerkit.fresh_install_dir(name, [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
+        for leftover in REMOTE_TOOL_FILES + [os.path.join("update", "TesselMgrLauncher.exe")]:
+            os.makedirs(os.path.dirname(os.path.join(folder, leftover)), exist_ok=True)
+            with open(os.path.join(folder, leftover), "w") as out:
+                out.write("new launcher" if "update" in leftover else "x")
+        with open(os.path.join(folder, "TesselMgrLauncher.exe"), "w") as out:
+            out.write("old launcher")
+        with WebServicePeer(folder, TEST_KEY) as service:
+            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
+                ini.write("[Tarvo]\n" + service.settings_lines())
+            code = run_console(os.path.join(folder, "TesselMgr.exe"), answer=answer, wparam=wparam)
+            logouts = service_requests(service, folder, "clientapi/logout")
+        return folder, code, logouts
+
+    def test_signed_in_session_signs_out_and_cleans_up(self):
+        folder, code, logouts = self.run_session("lifecycle-exit", WM_LOGIN_RESULT, 1)
+        self.assertEqual(0, code)
+        self.assertEqual(1, logouts)
+        for leftover in REMOTE_TOOL_FILES + [os.path.join("update", "TesselMgrLauncher.exe")]:
+            self.assertFalse(os.path.exists(os.path.join(folder, leftover)), leftover)
+        with open(os.path.join(folder, "TesselMgrLauncher.exe")) as launcher:
+            self.assertEqual("new launcher", launcher.read())
+        self.assertIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), read_log(folder))
+
+    def test_cancelled_sign_in_neither_signs_out_nor_cleans_up(self):
+        folder, code, logouts = self.run_session("lifecycle-cancel", WM_LOGIN_ABORT, 0)
+        self.assertEqual(0, code)
+        self.assertEqual(0, logouts)
+        for leftover in REMOTE_TOOL_FILES:
+            self.assertTrue(os.path.exists(os.path.join(folder, leftover)), leftover)
+        self.assertNotIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), read_log(folder))
+
+
+def service_requests(service, folder, path):
+    """How many requests to path reached the stand-in."""
+    tls = ssl.create_default_context(cafile=os.path.join(folder, "ca.pem"))
+    request = urllib.request.Request(service.url + "/__control", method="POST",
+                                     data=json.dumps({"op": "requests", "path": path}).encode("utf-8"))
+    with urllib.request.urlopen(request, context=tls, timeout=10) as answer:
+        return len(json.loads(answer.read().decode("utf-8"))["requests"])
 
 
 if __name__ == "__main__":

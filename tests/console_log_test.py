@@ -8,6 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
+from console_run import run_console  # noqa: E402
 
 CONSOLE = os.path.join(peerkit.BINARY_DIR, "console", "TesselMgr.exe")
 BROWSER_HOST = os.path.join(peerkit.BINARY_DIR, "console", "KQCEF2.dll")
@@ -23,7 +24,7 @@ def day_log(folder, base):
 class ConsoleLogTest(unittest.TestCase):
     def test_start_line_layout(self):
         folder = peerkit.fresh_install_dir("console-log", [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
-        peerkit.run_windows_program(os.path.join(folder, "TesselMgr.exe"))
+        run_console(os.path.join(folder, "TesselMgr.exe"))
         with open(day_log(folder, "TesselMgr"), "rb") as log:
             lines = log.readlines()
         self.assertTrue(lines)
@@ -43,7 +44,7 @@ class ConsoleLogTest(unittest.TestCase):
         shutil.copy2(CONSOLE, exe)
         with open(os.path.join(folder, "log"), "w") as blocker:
             blocker.write("a file where the log folder belongs")
-        peerkit.run_windows_program(exe)
+        run_console(exe)
         self.assertTrue(os.path.isdir(os.path.join(folder, "log")))
         with open(day_log(folder, "AVeryLongExecutableFileNa"), "rb") as log:
             first = log.readline()
@@ -63,7 +64,7 @@ class ConsoleLogTest(unittest.TestCase):
         }
         for name in names:
             open(os.path.join(folder, "log", name), "w").close()
-        peerkit.run_windows_program(os.path.join(folder, "TesselMgr.exe"))
+        run_console(os.path.join(folder, "TesselMgr.exe"))
         for name, kept in names.items():
             self.assertEqual(kept, os.path.exists(os.path.join(folder, "log", name)), name)
         self.assertTrue(os.path.isdir(os.path.join(folder, "log", "sub")))

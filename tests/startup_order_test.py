@@ -8,6 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
+from console_run import run_console  # noqa: E402
 
 CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
 INSTALL = [os.path.join(CONSOLE_DIR, name) for name in ("TesselMgr.exe", "KQCEF2.dll", "libcef.dll")]
@@ -25,8 +26,8 @@ class StartupOrderTest(unittest.TestCase):
     def test_address_line_comes_before_the_entry_point_in_every_start(self):
         folder = peerkit.fresh_install_dir("startup-order", INSTALL)
         exe = os.path.join(folder, "TesselMgr.exe")
-        peerkit.run_windows_program(exe)
-        peerkit.run_windows_program(exe)
+        run_console(exe)
+        run_console(exe)
         log = os.path.join(folder, "log", f"TesselMgr{datetime.date.today():%Y%m%d}.log")
         with open(log, "rb") as day:
             lines = [LINE.match(line) for line in day.readlines()]

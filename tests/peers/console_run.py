@@ -21,10 +21,10 @@ def install(name, extra_files=()):
     return peerkit.fresh_install_dir(name, CONSOLE_FILES + list(extra_files))
 
 
-def run_console(folder, args=(), answer=WM_LOGIN_ABORT, wparam=0, timeout=60):
-    """Starts the console in folder, posts answer to its dialog and returns the exit code (None when
-    the console never showed a dialog and still runs)."""
-    console = subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), *args], cwd=folder,
+def run_console(exe, args=(), answer=WM_LOGIN_ABORT, wparam=0, timeout=60):
+    """Starts the console, posts answer to its sign-in dialog and returns the exit code (None when
+    the console is still running after timeout)."""
+    console = subprocess.Popen([peerkit.WINE64, exe, *args], cwd=os.path.dirname(exe),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run([peerkit.WINE64, PROBE, "post", str(answer), "30000", str(wparam)],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)

@@ -1,0 +1,157 @@
+"""The sign-in dialog against the stand-in web service under Wine.
+
+Each case of the dialog's scenario executable runs on its own after the service was scripted for
+it; afterwards the requests that reached the service are checked, and the day's log must hold no
+password that crossed the service.
+"""
+import datetime
+import glob
+import json
+import os
+import shutil
+import ssl
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
+import peerkit  # noqa: E402
+from web_service_peer import WebServicePeer  # noqa: E402
+
+TEST_KEY = "TestKey_16bytes!"
+CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
+BROWSER_HOST = os.path.join(CONSOLE_DIR, "KQCEF2.dll")
+BROWSER_ENGINE = os.path.join(CONSOLE_DIR, "libcef.dll")
+FAKE_SCANSIGN = os.path.join(peerkit.BINARY_DIR, "tests", "fake-scansign", "scansign.dll")
+SIGN_IN_PATHS = ("clientapi/singlelogin", "clientapi/confirmlogin", "clientapi/sendconfirmlogincode",
+                 "clientapi/scan/check/token")
+
+
+def refusal(status, info):
+    return {"json": {"status": status, "info": info}}
+
+
+# case -> (scripts {path: [answers]}, expected request counts {path: n}, with the QR library)
+CASES = {
+    "States/LoginDlgInitTest.RegistryStateDecidesFieldsBoxesAndAutoLogin/AutoLogin":
+        ({}, {"clientapi/singlelogin": 1}, False),
+    "States/LoginDlgInitTest.RegistryStateDecidesFieldsBoxesAndAutoLogin/Forbidden": ({}, {}, False),
+    "States/LoginDlgInitTest.RegistryStateDecidesFieldsBoxesAndAutoLogin/NoRemember": ({}, {}, False),
+    "States/LoginDlgInitTest.RegistryStateDecidesFieldsBoxesAndAutoLogin/NoPassword": ({}, {}, False),
+    "States/LoginDlgInitTest.RegistryStateDecidesFieldsBoxesAndAutoLogin/NoAccount": ({}, {}, False),
+    "States/LoginDlgInitTest.RegistryStateDecidesFieldsBoxesAndAutoLogin/RememberOnly": ({}, {}, False),
+    "LoginDlgTest.UnreadablePasswordCountsAsEmpty": ({}, {}, False),
+    "LoginDlgTest.ClearingTheBoxesForgetsPasswordAndAutoLogin": ({}, {}, False),
+    "LoginDlgTest.SettingAutoLoginAlsoSelectsRememberPasswordWithoutWriting": ({}, {}, False),
+    "LoginDlgTest.SuccessRemembersAccountAndPasswordWhenAsked": ({}, {"clientapi/singlelogin": 1}, False),
+    "LoginDlgTest.SuccessWithoutRememberingClearsTheStoredPassword":
+        ({}, {"clientapi/singlelogin": 1}, False),
+    "LoginDlgTest.EmptyFieldsAskBeforeAnyRequest": ({}, {}, False),
+    "LoginDlgTest.RefusalShowsTheServiceTextAndKeepsTheDialog":
+        ({"clientapi/singlelogin": [refusal(403, "密码错误")]}, {"clientapi/singlelogin": 1}, False),
+    "LoginDlgTest.ServiceAsksForCodeThenCodeSignInSucceeds":
+        ({"clientapi/singlelogin": [refusal(405, "请输入短信验证码")]},
+         {"clientapi/singlelogin": 1, "clientapi/sendconfirmlogincode": 1, "clientapi/confirmlogin": 1},
+         False),
+    "LoginDlgTest.CodeButtonReturnsAfterSixtySeconds":
+        ({"clientapi/singlelogin": [refusal(405, "请输入短信验证码")]},
+         {"clientapi/singlelogin": 1, "clientapi/sendconfirmlogincode": 1}, False),
+    "LoginDlgTest.QrLibraryTokenSignsInWithoutWritingSettings":
+        ({}, {"clientapi/scan/check/token": 1}, True),
+    "LoginDlgTest.MissingQrLibraryShowsTheHintOnly": ({}, {}, False),
+    "LoginDlgTest.AbortClosesAsCancelledWhileASignInRuns":
+        ({"clientapi/singlelogin": [{"json": {"status": 200, "data": {"web_token": "LateToken0001"}},
+                                     "delay": 2}]},
+         {"clientapi/singlelogin": 1}, False),
+}
+
+
+class LoginDialogTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = peerkit.fresh_install_dir("console-login", [SCENARIOS, BROWSER_HOST, BROWSER_ENGINE])
+        cls.service = WebServicePeer(cls.folder, TEST_KEY, lifetime=600).__enter__()
+        with open(os.path.join(cls.folder, "settings.ini"), "w", encoding="ascii") as ini:
+            ini.write("[Tarvo]\n" + cls.service.settings_lines()
+                      + "AccountUrl=https://127.0.0.1:9/account\nPortalUrl=https://127.0.0.1:9/portal\n"
+                      + "ProductUrl=https://127.0.0.1:9/\n")
+        cls.tls = ssl.create_default_context(cafile=os.path.join(cls.folder, "ca.pem"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.__exit__(None, None, None)
+
+    def control(self, command):
+        request = urllib.request.Request(self.service.url + "/__control",
+                                         data=json.dumps(command).encode("utf-8"), method="POST")
+        with urllib.request.urlopen(request, context=self.tls, timeout=10) as answer:
+            return json.loads(answer.read().decode("utf-8"))
+
+    def requests(self, path):
+        return [json.loads(r["json"]) for r in self.control({"op": "requests", "path": path})["requests"]]
+
+    def run_case(self, name):
+        scripts, expected, with_qr_library = CASES[name]
+        self.control({"op": "reset"})
+        for path, answers in scripts.items():
+            self.control({"op": "script", "path": path, "queue": answers})
+        library = os.path.join(self.folder, "scansign.dll")
+        call_note = os.path.join(self.folder, "scansign-call.txt")
+        for leftover in (library, call_note):
+            if os.path.exists(leftover):
+                os.remove(leftover)
+        if with_qr_library:
+            shutil.copy2(FAKE_SCANSIGN, library)
+        exe = os.path.join(self.folder, os.path.basename(SCENARIOS))
+        # Through a file: Wine's helper processes could hold a pipe open.
+        with tempfile.TemporaryFile() as out:
+            code = subprocess.run([peerkit.WINE64, exe, f"--gtest_filter={name}"], cwd=self.folder,
+                                  stdout=out, stderr=subprocess.STDOUT, timeout=120).returncode
+            out.seek(0)
+            output = out.read().decode("utf-8", "replace")
+        sys.stdout.write(output)
+        self.assertEqual(0, code, output[-4000:])
+        self.assertIn("[  PASSED  ] 1 test", output)
+        for path in SIGN_IN_PATHS:
+            self.assertEqual(expected.get(path, 0), len(self.requests(path)), f"{name}: {path}")
+
+    def test_every_case(self):
+        for name in CASES:
+            with self.subTest(name):
+                self.run_case(name)
+        self.assert_no_password_in_log()
+
+    def test_code_sign_in_sends_account_password_and_code(self):
+        self.run_case("LoginDlgTest.ServiceAsksForCodeThenCodeSignInSucceeds")
+        code_request, = self.requests("clientapi/sendconfirmlogincode")
+        self.assertEqual({"user_phone": "13800000006"}, code_request)
+        confirm, = self.requests("clientapi/confirmlogin")
+        self.assertEqual(["user_phone", "password", "verify_code", "pc_sign"], list(confirm))
+        self.assertEqual(("13800000006", "SecretPass06", "246810"),
+                         (confirm["user_phone"], confirm["password"], confirm["verify_code"]))
+
+    def test_qr_library_is_called_with_zeroed_buffers_and_its_token_is_checked(self):
+        self.run_case("LoginDlgTest.QrLibraryTokenSignsInWithoutWritingSettings")
+        check, = self.requests("clientapi/scan/check/token")
+        self.assertEqual("TOK", check["uc_token"])
+        with open(os.path.join(self.folder, "scansign-call.txt"), encoding="ascii") as note:
+            self.assertEqual(["owner=1 token=256,1 extra=256,1"], note.read().split("\n")[:-1])
+
+    def assert_no_password_in_log(self):
+        secrets = self.service.secrets()
+        self.assertIn("SecretPass02", secrets)
+        today = datetime.date.today().strftime("%Y%m%d")
+        logs = glob.glob(os.path.join(self.folder, "log", f"*{today}.log"))
+        self.assertTrue(logs)
+        for path in logs:
+            with open(path, "rb") as log:
+                text = log.read()
+            for secret in secrets | {"InitPass01", "OldPass03"}:
+                self.assertNotIn(secret.encode("gbk"), text, f"{secret} reached {path}")
+
+
+if __name__ == "__main__":
+    SCENARIOS = sys.argv.pop(1)
+    unittest.main()
