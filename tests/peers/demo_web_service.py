@@ -31,12 +31,15 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     with DemoWebService(args.folder, args.lifetime) as service:
         base = service.url
-        with open(os.path.join(args.folder, "settings.ini"), "w", encoding="ascii") as ini:
+        # Written whole, so a console started as soon as the file appears reads all of it.
+        settings = os.path.join(args.folder, "settings.ini")
+        with open(settings + ".tmp", "w", encoding="ascii") as ini:
             ini.write("[Tarvo]\n" + service.settings_lines()
                       + f"AccountUrl={base}/account\nPortalUrl={base}/portal\nProductUrl={base}/\n"
                       + f"HelpUrl={base}/help\nStatisticsHost=127.0.0.1\nGateHost=localhost\n"
                       + "GateIp=127.0.0.1\nRelayHost=localhost\nRelayIp=127.0.0.1\n"
                       + "UpdateServerUrl=http://127.0.0.1:9\n")
+        os.replace(settings + ".tmp", settings)
         print(f"Demo web service on {base}", flush=True)
         print(f"  password sign-in: {web_service_demo.PASSWORD_ACCOUNT} / {web_service_demo.PASSWORD}",
               flush=True)
