@@ -32,6 +32,7 @@ private:
     bool m_available = false;
 };
 
+// The log writer comes first: LogWriter.h, included above, takes it for this file.
 CSystemInfo s_systemInfo;
 
 } // namespace
@@ -48,11 +49,14 @@ bool IsWinsockVersion11(WORD version)
 }
 
 CSystemInfo* g_systemInfo = &s_systemInfo;
+// Enumerates the adapters through the system information built just above.
 CStartupContext g_startupContext(s_systemInfo);
 
 namespace {
 
 [[maybe_unused]] const bool s_curlReady = (EnsureCurlGlobalInit(), true);
+// Boost.Thread's few static objects live in its own library files, where this file cannot place
+// them; they neither use nor are used by anything built here. Sockets come next.
 CWinsockRegistration s_winsock;
 
 } // namespace
