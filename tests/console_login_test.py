@@ -24,6 +24,7 @@ TEST_KEY = "TestKey_16bytes!"
 CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
 BROWSER_HOST = os.path.join(CONSOLE_DIR, "KQCEF2.dll")
 BROWSER_ENGINE = os.path.join(CONSOLE_DIR, "libcef.dll")
+PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ConsoleProbe.exe")
 FAKE_SCANSIGN = os.path.join(peerkit.BINARY_DIR, "tests", "fake-scansign", "scansign.dll")
 SIGN_IN_PATHS = ("clientapi/singlelogin", "clientapi/confirmlogin", "clientapi/sendconfirmlogincode",
                  "clientapi/scan/check/token")
@@ -61,11 +62,41 @@ CASES = {
     "LoginDlgTest.QrLibraryTokenSignsInWithoutWritingSettings":
         ({}, {"clientapi/scan/check/token": 1}, True),
     "LoginDlgTest.MissingQrLibraryShowsTheHintOnly": ({}, {}, False),
+    "LoginDlgTest.PagesOpenInTheSystemBrowser":
+        ({"clientapi/singlelogin": [refusal(403, "请用微信扫码登录, 详见 127.0.0.1")]},
+         {"clientapi/singlelogin": 1}, False),
     "LoginDlgTest.AbortClosesAsCancelledWhileASignInRuns":
         ({"clientapi/singlelogin": [{"json": {"status": 200, "data": {"web_token": "LateToken0001"}},
                                      "delay": 2}]},
          {"clientapi/singlelogin": 1}, False),
 }
+
+
+class BrowserRecorder:
+    """For the length of a with block, the prefix's https handler notes each address in a file."""
+    KEY = r"HKCR\https\shell\open\command"
+
+    def __init__(self, path):
+        self.command = f'"{windows_path(PROBE)}" record "{windows_path(path)}" "%1"'
+
+    def reg(self, *args):
+        return subprocess.run([peerkit.WINE64, "reg", *args], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60)
+
+    def __enter__(self):
+        query = self.reg("query", self.KEY, "/ve").stdout.decode("utf-8", "replace")
+        self.previous = query.split("REG_SZ", 1)[1].strip() if "REG_SZ" in query else None
+        self.reg("add", self.KEY, "/ve", "/d", self.command, "/f")
+        return self
+
+    def __exit__(self, *exc):
+        if self.previous is not None:
+            self.reg("add", self.KEY, "/ve", "/d", self.previous, "/f")
+        return False
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class LoginDialogTest(unittest.TestCase):
@@ -78,9 +109,12 @@ class LoginDialogTest(unittest.TestCase):
                       + "AccountUrl=https://127.0.0.1:9/account\nPortalUrl=https://127.0.0.1:9/portal\n"
                       + "ProductUrl=https://127.0.0.1:9/\n")
         cls.tls = ssl.create_default_context(cafile=os.path.join(cls.folder, "ca.pem"))
+        # Pages the dialog opens go to the recorder, never to a real browser.
+        cls.browser = BrowserRecorder(os.path.join(cls.folder, "opened.txt")).__enter__()
 
     @classmethod
     def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
         cls.service.__exit__(None, None, None)
 
     def control(self, command):
@@ -99,7 +133,8 @@ class LoginDialogTest(unittest.TestCase):
             self.control({"op": "script", "path": path, "queue": answers})
         library = os.path.join(self.folder, "scansign.dll")
         call_note = os.path.join(self.folder, "scansign-call.txt")
-        for leftover in (library, call_note):
+        opened = os.path.join(self.folder, "opened.txt")
+        for leftover in (library, call_note, opened):
             if os.path.exists(leftover):
                 os.remove(leftover)
         if with_qr_library:
@@ -131,6 +166,15 @@ class LoginDialogTest(unittest.TestCase):
         self.assertEqual(["user_phone", "password", "verify_code", "pc_sign"], list(confirm))
         self.assertEqual(("13800000006", "SecretPass06", "246810"),
                          (confirm["user_phone"], confirm["password"], confirm["verify_code"]))
+
+    def test_pages_open_in_the_system_browser(self):
+        self.run_case("LoginDlgTest.PagesOpenInTheSystemBrowser")
+        with open(os.path.join(self.folder, "opened.txt"), encoding="utf-8") as pages:
+            self.assertEqual(sorted(["https://127.0.0.1:9/account/new/v2/register.do",
+                                     "https://127.0.0.1:9/account/new/v2/findpwd/step1.do",
+                                     "https://127.0.0.1:9/portal/login?qrcode=1",
+                                     "https://127.0.0.1:9/portal/login?qrcode=1"]),
+                             sorted(pages.read().split()))
 
     def test_qr_library_is_called_with_zeroed_buffers_and_its_token_is_checked(self):
         self.run_case("LoginDlgTest.QrLibraryTokenSignsInWithoutWritingSettings")

@@ -4,6 +4,8 @@
 //   ConsoleProbe post <message> <ms> [wParam]
 //                                     posts the message to the console's window, waiting up to
 //                                     ms for it to appear; exit code 0 when posted
+//   ConsoleProbe record <file> <text>  appends the text as one line (a browser that notes what
+//                                     it was asked to open)
 #include <windows.h>
 
 #include <cstdio>
@@ -58,6 +60,16 @@ int Post(UINT message, DWORD ms, WPARAM wParam)
     } while (GetTickCount64() < end);
     return 1;
 }
+
+int Record(const wchar_t* file, const wchar_t* text)
+{
+    FILE* out = _wfopen(file, L"a");
+    if (!out)
+        return 1;
+    std::fprintf(out, "%ls\n", text);
+    std::fclose(out);
+    return 0;
+}
 }
 
 int wmain(int argc, wchar_t** argv)
@@ -67,6 +79,8 @@ int wmain(int argc, wchar_t** argv)
     if ((argc == 4 || argc == 5) && wcscmp(argv[1], L"post") == 0)
         return Post(wcstoul(argv[2], nullptr, 10), wcstoul(argv[3], nullptr, 10),
                     argc == 5 ? wcstoul(argv[4], nullptr, 10) : 0);
-    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam]\n");
+    if (argc == 4 && wcscmp(argv[1], L"record") == 0)
+        return Record(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>\n");
     return 2;
 }

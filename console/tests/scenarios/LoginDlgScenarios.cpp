@@ -343,6 +343,22 @@ TEST_F(LoginDlgTest, MissingQrLibraryShowsTheHintOnly)
     EXPECT_EQ(0, m_dialog->m_signedIn);
 }
 
+TEST_F(LoginDlgTest, PagesOpenInTheSystemBrowser)
+{
+    Open();
+    ASSERT_TRUE(Testing::Click(m_window, L"register"));
+    ASSERT_TRUE(Testing::Click(m_window, L"forgotpassword"));
+    m_dialog->PostMessageW(WM_LOGIN_RESULT, 408, 0);
+    // A message naming the product site is a link; with "微信" in it, it leads to the QR page.
+    SignInWith(L"13800000010", L"SecretPass10");
+    ASSERT_TRUE(WaitForMessage(15000));
+    EXPECT_TRUE(Control(L"btn_icon_logTitile")->IsEnabled());
+    ASSERT_TRUE(Testing::Click(m_window, L"btn_icon_logTitile"));
+    Testing::PumpMessages(3000);
+    EXPECT_TRUE(IsWindow(m_window));
+    EXPECT_EQ(0, m_dialog->m_signedIn);
+}
+
 TEST_F(LoginDlgTest, AbortClosesAsCancelledWhileASignInRuns)
 {
     Open();
