@@ -47,6 +47,7 @@ CASES = {
     "LoginDlgTest.ClearingTheBoxesForgetsPasswordAndAutoLogin": ({}, {}, False),
     "LoginDlgTest.SettingAutoLoginAlsoSelectsRememberPasswordWithoutWriting": ({}, {}, False),
     "LoginDlgTest.SuccessRemembersAccountAndPasswordWhenAsked": ({}, {"clientapi/singlelogin": 1}, False),
+    "LoginDlgTest.ReturnKeyInThePasswordSignsIn": ({}, {"clientapi/singlelogin": 1}, False),
     "LoginDlgTest.SuccessWithoutRememberingClearsTheStoredPassword":
         ({}, {"clientapi/singlelogin": 1}, False),
     "LoginDlgTest.EmptyFieldsAskBeforeAnyRequest": ({}, {}, False),
@@ -56,6 +57,9 @@ CASES = {
         ({"clientapi/singlelogin": [refusal(405, "请输入短信验证码")]},
          {"clientapi/singlelogin": 1, "clientapi/sendconfirmlogincode": 1, "clientapi/confirmlogin": 1},
          False),
+    "LoginDlgTest.AutoLoginAskedForCodeRequestsItForTheRememberedAccount":
+        ({"clientapi/singlelogin": [refusal(405, "请输入短信验证码")]},
+         {"clientapi/singlelogin": 1, "clientapi/sendconfirmlogincode": 1}, False),
     "LoginDlgTest.CodeButtonReturnsAfterSixtySeconds":
         ({"clientapi/singlelogin": [refusal(405, "请输入短信验证码")]},
          {"clientapi/singlelogin": 1, "clientapi/sendconfirmlogincode": 1}, False),
@@ -166,6 +170,13 @@ class LoginDialogTest(unittest.TestCase):
         self.assertEqual(["user_phone", "password", "verify_code", "pc_sign"], list(confirm))
         self.assertEqual(("13800000006", "SecretPass06", "246810"),
                          (confirm["user_phone"], confirm["password"], confirm["verify_code"]))
+
+    def test_code_after_auto_login_goes_to_the_remembered_account(self):
+        self.run_case("LoginDlgTest.AutoLoginAskedForCodeRequestsItForTheRememberedAccount")
+        login, = self.requests("clientapi/singlelogin")
+        self.assertEqual(("13800000012", "SecretPass12"), (login["user_phone"], login["password"]))
+        code_request, = self.requests("clientapi/sendconfirmlogincode")
+        self.assertEqual({"user_phone": "13800000012"}, code_request)
 
     def test_pages_open_in_the_system_browser(self):
         self.run_case("LoginDlgTest.PagesOpenInTheSystemBrowser")

@@ -225,6 +225,17 @@ TEST_F(LoginDlgTest, SuccessRemembersAccountAndPasswordWhenAsked)
     EXPECT_EQ("1", Remembered(L"RemberAutoLogin"));
 }
 
+TEST_F(LoginDlgTest, ReturnKeyInThePasswordSignsIn)
+{
+    Open();
+    ASSERT_TRUE(Testing::TypeText(m_window, L"edtAccount", L"13800000011"));
+    ASSERT_TRUE(Testing::TypeText(m_window, L"edtPassword", L"SecretPass11"));
+    Testing::PostKey(nullptr, VK_RETURN);
+    ASSERT_TRUE(WaitUntilClosed(15000));
+    EXPECT_EQ(1, m_dialog->m_signedIn);
+    EXPECT_EQ("13800000011", m_dialog->m_account);
+}
+
 TEST_F(LoginDlgTest, SuccessWithoutRememberingClearsTheStoredPassword)
 {
     Remember(L"PassWordMgr", "OldPass03");
@@ -289,6 +300,19 @@ TEST_F(LoginDlgTest, ServiceAsksForCodeThenCodeSignInSucceeds)
     ASSERT_TRUE(WaitUntilClosed(15000));
     EXPECT_EQ(1, m_dialog->m_signedIn);
     EXPECT_EQ("13800000006", m_dialog->m_account);
+}
+
+TEST_F(LoginDlgTest, AutoLoginAskedForCodeRequestsItForTheRememberedAccount)
+{
+    Remember(L"usrenameMgr", "13800000012");
+    Remember(L"PassWordMgr", "SecretPass12");
+    Remember(L"RemberPsd", "1");
+    Remember(L"RemberAutoLogin", "1");
+    Open();
+    ASSERT_TRUE(WaitUntilShown(L"HorizVerificationCode", 15000));
+    ASSERT_TRUE(Testing::Click(m_window, L"getVerificationCode"));
+    ASSERT_TRUE(WaitUntilShown(L"getVerificationCodeLabel", 15000));
+    EXPECT_EQ(0, m_dialog->m_signedIn);
 }
 
 TEST_F(LoginDlgTest, CodeButtonReturnsAfterSixtySeconds)
