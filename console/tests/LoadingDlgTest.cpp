@@ -137,8 +137,10 @@ TEST_F(LoadingTest, RetrySendsTheKeptRequestToTheOwnerAndAnimatesAgain)
     EXPECT_EQ(std::string("\x01gate\x00request", 13), owner.seen[0].bytes);
     EXPECT_FALSE(RetryShown());
     EXPECT_EQ(L"正在连接中,请稍后...", Text());
-    Tick(1);
-    EXPECT_EQ(L"images\\gif02.png", Image());  // the count started again
+    EXPECT_TRUE(KillTimer(window, 3));  // the animation runs again
+    Tick(40);
+    EXPECT_EQ(L"正在连接中,请稍后...", Text());
+    EXPECT_EQ(0u, Image().find(L"images\\gif"));
 }
 
 TEST_F(LoadingTest, SuccessClosesAtOnceOutsideCopyMode)

@@ -248,6 +248,7 @@ TEST(UserInfo, TimerClosesThePopupOnceTheCursorIsOutside)
 {
     RecordingOwner main;
     HWND popup = CreateUserInfo(main.hwnd());
+    KillTimer(popup, 3);  // ticks come from the test only
     RECT rc;
     GetWindowRect(popup, &rc);
     SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);

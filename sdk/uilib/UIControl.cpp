@@ -114,6 +114,8 @@ void CControlUI::SetAttribute(const wchar_t* name, const wchar_t* value)
         m_name = value;
     } else if (wcscmp(name, L"text") == 0) {
         SetText(value);
+    } else if (wcscmp(name, L"tooltip") == 0) {
+        SetToolTip(value);
     } else if (wcscmp(name, L"width") == 0) {
         SetFixedWidth(_wtoi(value));
     } else if (wcscmp(name, L"height") == 0) {

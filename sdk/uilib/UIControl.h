@@ -56,6 +56,9 @@ public:
     void SetBorderColor(DWORD argb);
     void SetBorderSize(int size);
 
+    const std::wstring& GetToolTip() const { return m_toolTip; }
+    void SetToolTip(const std::wstring& text) { m_toolTip = text; }
+
     virtual void SetAttribute(const wchar_t* name, const wchar_t* value);
 
     CControlUI* GetParent() const { return m_parent; }
@@ -87,6 +90,7 @@ protected:
     CControlUI* m_parent = nullptr;
     std::wstring m_name;
     std::wstring m_text;
+    std::wstring m_toolTip;
     RECT m_rcItem = {};
     RECT m_padding = {};
     int m_fixedWidth = 0;

@@ -1,6 +1,7 @@
 #include "UIManager.h"
 
 #include <windowsx.h>
+#include <commctrl.h>
 
 #include <algorithm>
 
@@ -34,6 +35,9 @@ CPaintManagerUI::~CPaintManagerUI()
     FlushDelayedCleanup();
     for (auto& font : m_fonts) {
         DeleteObject(font.second);
+    }
+    if (m_toolTip && IsWindow(m_toolTip)) {
+        DestroyWindow(m_toolTip);
     }
     if (m_hwnd && GetPropW(m_hwnd, kManagerProperty) == this) {
         RemovePropW(m_hwnd, kManagerProperty);
@@ -269,6 +273,7 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
         ApplyRoundCorner();
         return false;
     case WM_MOUSEMOVE:
+        RelayToToolTip(message, wParam, lParam);
         OnMouseMove(PointOf(lParam));
         return true;
     case WM_MOUSELEAVE:
@@ -276,6 +281,7 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
         return true;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        RelayToToolTip(message, wParam, lParam);
         OnButtonDown(PointOf(lParam));
         return true;
     case WM_LBUTTONUP:
@@ -338,6 +344,7 @@ void CPaintManagerUI::OnMouseMove(POINT pt)
     if (target != m_hover) {
         CControlUI* old = m_hover;
         m_hover = target;
+        UpdateToolTip(target);
         if (old) {
             DispatchEvent(old, UIEVENT_MOUSELEAVE, pt);
         }
@@ -361,6 +368,7 @@ void CPaintManagerUI::OnMouseLeave()
     ScreenToClient(m_hwnd, &pt);
     CControlUI* old = m_hover;
     m_hover = nullptr;
+    UpdateToolTip(nullptr);
     ++m_dispatchDepth;
     DispatchEvent(old, UIEVENT_MOUSELEAVE, pt);
     --m_dispatchDepth;
@@ -415,6 +423,44 @@ void CPaintManagerUI::OnMouseWheel(WPARAM wParam, LPARAM lParam)
     DispatchEvent(target, UIEVENT_SCROLLWHEEL, pt, wParam);
     --m_dispatchDepth;
     FlushDelayedCleanup();
+}
+
+void CPaintManagerUI::UpdateToolTip(CControlUI* control)
+{
+    std::wstring tip = control ? control->GetToolTip() : std::wstring();
+    if (!m_toolTip) {
+        if (tip.empty()) {
+            return;
+        }
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+        m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
+                                    GetInstance(), nullptr);
+        if (!m_toolTip) {
+            return;
+        }
+    }
+    TOOLINFOW info = {};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by every version of the common controls
+    info.hwnd = m_hwnd;
+    info.uId = 1;
+    SendMessageW(m_toolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    if (tip.empty()) {
+        return;
+    }
+    m_toolTipText = tip;
+    info.rect = control->GetPos();
+    info.lpszText = m_toolTipText.data();
+    SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void CPaintManagerUI::RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_toolTip) {
+        MSG msg = {m_hwnd, message, wParam, lParam, GetMessageTime(), {}};
+        SendMessageW(m_toolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+    }
 }
 
 void CPaintManagerUI::ReleaseControl(CControlUI* control)

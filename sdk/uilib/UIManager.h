@@ -106,9 +106,14 @@ private:
     void OnMouseWheel(WPARAM wParam, LPARAM lParam);
     CEditUI* FindEdit(HWND hwnd) const;
     void ApplyRoundCorner();
+    // The hovered control's tooltip, shown by a native tooltip window after the usual pause.
+    void UpdateToolTip(CControlUI* control);
+    void RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam);
     void FlushDelayedCleanup();
 
     HWND m_hwnd = nullptr;
+    HWND m_toolTip = nullptr;
+    std::wstring m_toolTipText;
     CResourceZip* m_resource = nullptr;
     std::wstring m_folder;
     CControlUI* m_root = nullptr;

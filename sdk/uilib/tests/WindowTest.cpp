@@ -1,6 +1,9 @@
 // Windows built from layouts: controls, notifications, message order, modal loops, keys, hit testing.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "TestWindow.h"
 
 using namespace UiLib;
@@ -225,4 +228,39 @@ TEST(TabLayout, ShowsOnlyTheSelectedPage)
     EXPECT_TRUE(window.Find<CControlUI>(L"page1")->IsVisible());
     EXPECT_FALSE(tab->SelectItem(2));
     EXPECT_EQ(1, tab->GetCurSel());
+}
+
+TEST(ToolTip, TheHoveredControlsTipIsTheOneToolOfTheWindow)
+{
+    TestWindow window;
+    window.CreateShown();
+    window.GetPaintManager().EnsureLayout();
+    auto hover = [&](const wchar_t* name) {
+        const RECT& rc = window.Find<CControlUI>(name)->GetPos();
+        window.PostMessageW(WM_MOUSEMOVE, 0, MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+        PumpMessages(30);
+    };
+    auto tip = [&]() -> std::wstring {
+        HWND tooltip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
+        for (; tooltip; tooltip = FindWindowExW(nullptr, tooltip, TOOLTIPS_CLASSW, nullptr)) {
+            if (GetWindow(tooltip, GW_OWNER) == window.GetHWND()) {
+                break;
+            }
+        }
+        if (!tooltip || SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0) == 0) {
+            return L"";
+        }
+        wchar_t text[80] = {};
+        TOOLINFOW info = {};
+        info.cbSize = TTTOOLINFOW_V2_SIZE;
+        info.hwnd = window;
+        info.uId = 1;
+        info.lpszText = text;
+        SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+        return text;
+    };
+    hover(L"btnClose");
+    EXPECT_EQ(L"关闭", tip());
+    hover(L"page0");
+    EXPECT_EQ(L"", tip());
 }
