@@ -98,10 +98,14 @@ TEST(FilesTest, DoubledBackslashesCollapseInFivePasses)
 
 TEST(FilesTest, TickCountIsSixtyFourBitAndAdvances)
 {
+    // The system's own tick: it only moves in coarse steps, so compare with it, not with Sleep.
+    uint64_t system = GetTickCount64();
     uint64_t first = GetTickCount64Compat();
-    Sleep(50);
+    EXPECT_LE(system, first);
+    EXPECT_LT(first - system, 1000u);
+    Sleep(100);
     uint64_t second = GetTickCount64Compat();
-    EXPECT_GE(second - first, 40u);
+    EXPECT_GT(second, first);
     EXPECT_LT(second - first, 5000u);
 }
 
