@@ -236,8 +236,13 @@ void CContainerUI::DoPaint(HDC dc, const RECT& rcPaint)
     }
 }
 
-int CVerticalLayoutUI::LayoutChildren(const RECT& rc)
+int CContainerUI::LayoutInLine(const RECT& rc, bool vertical, int scroll)
 {
+    // "Along" is the axis the children follow each other on, "across" the other one.
+    auto along = [vertical](const CControlUI* c) { return vertical ? c->GetFixedHeight() : c->GetFixedWidth(); };
+    auto across = [vertical](const CControlUI* c) { return vertical ? c->GetFixedWidth() : c->GetFixedHeight(); };
+    auto padAlong = [vertical](const CControlUI* c) { return vertical ? PaddedHeight(c) : PaddedWidth(c); };
+    auto padAcross = [vertical](const CControlUI* c) { return vertical ? PaddedWidth(c) : PaddedHeight(c); };
     int fixed = 0;
     int autos = 0;
     int shown = 0;
@@ -246,64 +251,38 @@ int CVerticalLayoutUI::LayoutChildren(const RECT& rc)
             continue;
         }
         ++shown;
-        fixed += PaddedHeight(item);
-        if (item->GetFixedHeight() > 0) {
-            fixed += item->GetFixedHeight();
-        } else {
-            ++autos;
-        }
+        fixed += padAlong(item) + std::max(0, along(item));
+        autos += along(item) > 0 ? 0 : 1;
     }
     fixed += shown > 1 ? m_childPadding * (shown - 1) : 0;
-    int available = rc.bottom - rc.top;
-    int autoHeight = autos > 0 ? std::max(0, (available - fixed) / autos) : 0;
-    int y = rc.top - m_scrollPos.cy;
+    int length = vertical ? rc.bottom - rc.top : rc.right - rc.left;
+    int breadth = vertical ? rc.right - rc.left : rc.bottom - rc.top;
+    int autoSize = autos > 0 ? std::max(0, (length - fixed) / autos) : 0;
+    int position = (vertical ? rc.top : rc.left) - scroll;
     for (CControlUI* item : m_items) {
         if (!item->IsVisible()) {
             continue;
         }
         const RECT& pad = item->GetPadding();
-        int height = item->GetFixedHeight() > 0 ? item->GetFixedHeight() : autoHeight;
-        int width = item->GetFixedWidth() > 0 ? item->GetFixedWidth() : (rc.right - rc.left - PaddedWidth(item));
-        y += pad.top;
-        item->SetPos(RECT{rc.left + pad.left, y, rc.left + pad.left + width, y + height});
-        y += height + pad.bottom + m_childPadding;
+        int size = along(item) > 0 ? along(item) : autoSize;
+        int cross = across(item) > 0 ? across(item) : breadth - padAcross(item);
+        position += vertical ? pad.top : pad.left;
+        if (vertical) {
+            item->SetPos(RECT{rc.left + pad.left, position, rc.left + pad.left + cross, position + size});
+        } else {
+            item->SetPos(RECT{position, rc.top + pad.top, position + size, rc.top + pad.top + cross});
+        }
+        position += size + (vertical ? pad.bottom : pad.right) + m_childPadding;
     }
-    return fixed + autoHeight * autos;
+    return fixed + autoSize * autos;
 }
+
+int CVerticalLayoutUI::LayoutChildren(const RECT& rc) { return LayoutInLine(rc, true, m_scrollPos.cy); }
 
 int CHorizontalLayoutUI::LayoutChildren(const RECT& rc)
 {
-    int fixed = 0;
-    int autos = 0;
-    int shown = 0;
-    for (CControlUI* item : m_items) {
-        if (!item->IsVisible()) {
-            continue;
-        }
-        ++shown;
-        fixed += PaddedWidth(item);
-        if (item->GetFixedWidth() > 0) {
-            fixed += item->GetFixedWidth();
-        } else {
-            ++autos;
-        }
-    }
-    fixed += shown > 1 ? m_childPadding * (shown - 1) : 0;
-    int available = rc.right - rc.left;
-    int autoWidth = autos > 0 ? std::max(0, (available - fixed) / autos) : 0;
-    int x = rc.left;
-    for (CControlUI* item : m_items) {
-        if (!item->IsVisible()) {
-            continue;
-        }
-        const RECT& pad = item->GetPadding();
-        int width = item->GetFixedWidth() > 0 ? item->GetFixedWidth() : autoWidth;
-        int height = item->GetFixedHeight() > 0 ? item->GetFixedHeight() : (rc.bottom - rc.top - PaddedHeight(item));
-        x += pad.left;
-        item->SetPos(RECT{x, rc.top + pad.top, x + width, rc.top + pad.top + height});
-        x += width + pad.right + m_childPadding;
-    }
-    return rc.bottom - rc.top;
+    LayoutInLine(rc, false, 0);
+    return rc.bottom - rc.top;  // nothing overflows vertically
 }
 
 bool CTabLayoutUI::SelectItem(int index)

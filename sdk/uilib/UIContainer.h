@@ -41,6 +41,9 @@ protected:
     RECT InsetRect() const;
     // Places the children inside rc and returns the height of their content.
     virtual int LayoutChildren(const RECT& rc);
+    // Places the visible children one after another, down or across: fixed sizes first, the rest
+    // shared equally; returns the length of the content along that direction.
+    int LayoutInLine(const RECT& rc, bool vertical, int scroll);
     void DestroyChild(CControlUI* control);
 
     std::vector<CControlUI*> m_items;
