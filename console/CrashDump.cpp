@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ConsoleVersion.h"
+#include "Statistics.h"
 
 namespace {
 void EraseAll(std::wstring& text, const std::wstring& part)
@@ -48,5 +49,7 @@ LONG WINAPI WriteMiniDump(EXCEPTION_POINTERS* exception)
                           &info, nullptr, nullptr);
         CloseHandle(file);
     }
+    if (exception && exception->ExceptionRecord)
+        ReportCrash(exception->ExceptionRecord->ExceptionCode, exception->ExceptionRecord->ExceptionAddress);
     return EXCEPTION_EXECUTE_HANDLER;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The process's unhandled-exception filter: a full-memory minidump beside the executable.
+// The process's unhandled-exception filter: a full-memory minidump beside the executable, then a
+// crash report to the statistics server (which can hold the process for several seconds).
 #include <windows.h>
 #include <string>
 

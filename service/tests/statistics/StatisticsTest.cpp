@@ -1,0 +1,225 @@
+// Run by tests/statistics_test.py beside the stand-in statistics server on 127.0.0.1:8888.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Http.h"
+#include "Settings.h"
+#include "SettingsStore.h"
+#include "Statistics.h"
+#include "StatisticsQueue.h"
+#include "SystemInfo.h"
+#include "TextConvert.h"
+
+namespace {
+const char kCrashBase[] =
+    "opt=put&mq=tarvo_crash&data=trv_gid=&mac=00-1A-2B-3C-4D-5E&pcname=%E7%BD%91%E5%90%A7%E4%B8%80%E5%8F%B7"
+    "&trv_bootid=B00D&terminal=1&mobile=13800000000&ServerCode=&ip=192.168.1.5&aid=";
+
+ConsoleIdentity SampleIdentity()
+{
+    ConsoleIdentity identity;
+    identity.account = "13800000000";
+    identity.ip = "192.168.1.5";
+    identity.mac = "00-1A-2B-3C-4D-5E";
+    identity.pcName = "网吧一号";
+    identity.osName = "Microsoft Windows 7 build 7601 64bit";
+    identity.version = "2.1.8.8";
+    return identity;
+}
+
+std::string Control(const std::string& path)
+{
+    std::string body;
+    HttpGet(path, StatisticsBase(GetSettings().statisticsHost), body);
+    return body;
+}
+
+int RecordCount()
+{
+    return std::stoi(Control("__count"));
+}
+
+void ServerAnswers(const std::string& escapedBody, int status = 200)
+{
+    ASSERT_EQ("ok", Control("__answer/" + escapedBody));
+    ASSERT_EQ("ok", Control("__status/" + std::to_string(status)));
+}
+
+std::string BootIdOfThisMachine(const ConsoleIdentity& identity)
+{
+    return GetBootId("", UrlEncodeUtf8(identity.mac));
+}
+}
+
+TEST(StatisticsRecordTest, ConsoleReportsListTheirMembersInOrderWithTheirEncoding)
+{
+    const ConsoleIdentity identity = SampleIdentity();
+    EXPECT_EQ("opt=put&mq=tarvo_verinfo&data=trv_gid=&mac=00-1A-2B-3C-4D-5E"
+              "&pcname=%E7%BD%91%E5%90%A7%E4%B8%80%E5%8F%B7&trv_bootid=B00D&mobile=13800000000&terminal=1"
+              "&ServerCode=&ip=192.168.1.5&ver=2.1.8.8&aid=",
+              VersionInfoRecord(identity, "B00D"));
+    EXPECT_EQ("opt=put&mq=tarvo_active&data=trv_gid=&mac=00-1A-2B-3C-4D-5E"
+              "&pcname=%E7%BD%91%E5%90%A7%E4%B8%80%E5%8F%B7&trv_bootid=B00D&terminal=1&mobile=13800000000"
+              "&ServerCode=&ip=192.168.1.5&ver=2.1.8.8&time=4102444800",
+              ActivityRecord(identity, "B00D", 4102444800LL));
+    EXPECT_EQ(std::string(kCrashBase) +
+                  "&os=Microsoft%20Windows%207%20build%207601%2064bit&ver=2.1.8.8&reason=[c0000005|401000]"
+                  "&time=1700000000",
+              CrashRecord(identity, "B00D", "[c0000005|401000]", 1700000000));
+}
+
+TEST(StatisticsRecordTest, CrashReportIsBuiltWithoutAnAccount)
+{
+    ConsoleIdentity identity = SampleIdentity();
+    identity.account.clear();
+    EXPECT_NE(std::string::npos, CrashRecord(identity, "B", "[1|2]", 0).find("&mobile=&ServerCode="));
+}
+
+TEST(StatisticsRecordTest, RemoteUsageEncodesOnlyTheNameAndTheTool)
+{
+    struct Case {
+        RemoteUsage usage;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"G100", "00-AA-BB-CC-DD-EE", "收银台", "13800000000", 2, "Tight Vnc", "2.1.8.8", 18446744073709551615ULL,
+          true, "", false},
+         "mq=tarvo_remote&data=trv_gid=G100&mac=00-AA-BB-CC-DD-EE&pcname=%E6%94%B6%E9%93%B6%E5%8F%B0"
+         "&trv_bootid=B00D&mobile=13800000000&terminal=2&remotetype=Tight%20Vnc&ver=2.1.8.8"
+         "&time=18446744073709551615&result=1&servercode=&operation=1"},
+        {{"G7", "", "SRV", "acc", 1, "远程", "2.1.8.8", 0, false, "S01", true},
+         "mq=tarvo_remote&data=trv_gid=G7&mac=&pcname=SRV&trv_bootid=B00D&mobile=acc&terminal=1"
+         "&remotetype=%E8%BF%9C%E7%A8%8B&ver=2.1.8.8&time=0&result=0&servercode=S01&operation=0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, RemoteUsageRecord(c.usage, "B00D"));
+}
+
+TEST(StatisticsRecordTest, CrashReasonIsLowerCaseHexWithoutLeadingZeros)
+{
+    struct Case {
+        DWORD code;
+        uintptr_t address;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0xC0000005, 0x401000, "[c0000005|401000]"},
+        {0x80000003, 0, "[80000003|0]"},
+        {0xE06D7363, 0x7FF6ABCD0010ULL, "[e06d7363|7ff6abcd0010]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CrashReason(c.code, reinterpret_cast<const void*>(c.address)));
+}
+
+TEST(StatisticsQueueTest, QueuesPrefixedRecordsAndIgnoresEmptyOnes)
+{
+    CStatisticsQueue queue;
+    queue.Queue("");
+    queue.Queue("mq=tarvo_remote&data=trv_gid=G1");
+    EXPECT_EQ(std::deque<std::string>{"opt=put&mq=tarvo_remote&data=trv_gid=G1"}, queue.Entries());
+}
+
+TEST(StatisticsQueueTest, RefusedEntryWaitsForTheNextPassWithoutBlockingOthers)
+{
+    CStatisticsQueue queue;
+    for (const char* record : {"A", "B", "C"})
+        queue.Queue(record);
+    std::vector<std::string> tried;
+    bool refuseA = true;
+    const auto deliver = [&](const std::string& record) {
+        tried.push_back(record);
+        if (record == "opt=put&A" && refuseA) {
+            refuseA = false;
+            return false;
+        }
+        return record != "opt=put&C";
+    };
+    for (int cycle = 0; cycle < 6; ++cycle)
+        queue.SendCycle(deliver);
+    // A refused; B delivered; C refused; past the end (nothing tried); A delivered; C refused again.
+    EXPECT_EQ((std::vector<std::string>{"opt=put&A", "opt=put&B", "opt=put&C", "opt=put&A", "opt=put&C"}), tried);
+    EXPECT_EQ(std::deque<std::string>{"opt=put&C"}, queue.Entries());
+}
+
+TEST(StatisticsDeliveryTest, OnlyTheExactAnswerCountsAsDelivered)
+{
+    struct Case {
+        const char* escapedBody;
+        int status;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"ERROR_PUT_SUCCESS", 200, true},
+        {"ERROR_PUT_SUCCESS", 500, true}, // the status is not looked at
+        {"ERROR_PUT_SUCCESS%20", 200, false},
+        {"error_put_success", 200, false},
+        {"ERROR_PUT_FAILED", 200, false},
+        {"", 200, false},
+    };
+    for (const Case& c : cases) {
+        ServerAnswers(c.escapedBody, c.status);
+        EXPECT_EQ(c.delivered, PutStatistics("opt=put&mq=test&data=a=1")) << c.escapedBody << " " << c.status;
+    }
+    ServerAnswers("ERROR_PUT_SUCCESS");
+}
+
+TEST(StatisticsDeliveryTest, RecordIsTheWholePath)
+{
+    ServerAnswers("ERROR_PUT_SUCCESS");
+    const std::string record = VersionInfoRecord(SampleIdentity(), "B00D");
+    ASSERT_TRUE(PutStatistics(record));
+    EXPECT_EQ(record, Control("__last"));
+}
+
+TEST(StatisticsDeliveryTest, NoServerIsNotDelivered)
+{
+    EXPECT_FALSE(PutStatisticsTo(StatisticsBase("127.0.0.1:1"), "opt=put&mq=test&data=a=1"));
+}
+
+TEST(StatisticsReportTest, VersionAndActivityNeedARememberedAccount)
+{
+    ServerAnswers("ERROR_PUT_SUCCESS");
+    ASSERT_TRUE(WriteSetting(L"usrenameMgr", ""));
+    const int before = RecordCount();
+    EXPECT_FALSE(ReportVersionInfo());
+    EXPECT_FALSE(ReportActivity());
+    EXPECT_EQ(before, RecordCount());
+
+    ASSERT_TRUE(WriteSetting(L"usrenameMgr", "13800000000"));
+    const ConsoleIdentity identity = CurrentConsoleIdentity(false);
+    ASSERT_EQ("13800000000", identity.account);
+    EXPECT_TRUE(ReportVersionInfo());
+    EXPECT_EQ(VersionInfoRecord(identity, BootIdOfThisMachine(identity)), Control("__last"));
+    EXPECT_TRUE(ReportActivity());
+    const std::string activity = Control("__last");
+    const std::string expectedStart = ActivityRecord(identity, BootIdOfThisMachine(identity), 0);
+    EXPECT_EQ(expectedStart.substr(0, expectedStart.size() - 1), activity.substr(0, expectedStart.size() - 1));
+    EXPECT_GT(std::stoll(activity.substr(activity.rfind('=') + 1)), 1700000000LL);
+
+    ServerAnswers("refused");
+    EXPECT_FALSE(ReportVersionInfo());
+    ServerAnswers("ERROR_PUT_SUCCESS");
+    ASSERT_TRUE(WriteSetting(L"usrenameMgr", ""));
+}
+
+TEST(StatisticsReportTest, CrashIsTriedThreeTimesUntilDelivered)
+{
+    ASSERT_TRUE(WriteSetting(L"usrenameMgr", ""));
+    ServerAnswers("ERROR_PUT_SUCCESS");
+    int before = RecordCount();
+    ReportCrash(0xC0000005, reinterpret_cast<const void*>(0x1234));
+    EXPECT_EQ(before + 1, RecordCount());
+    const std::string crash = Control("__last");
+    EXPECT_EQ(0u, crash.find("opt=put&mq=tarvo_crash&data=trv_gid=&mac="));
+    EXPECT_NE(std::string::npos, crash.find("&mobile=&ServerCode=&ip="));
+    EXPECT_NE(std::string::npos, crash.find("&os=" + UrlEncodeUtf8(GetOsName()) + "&ver="));
+    EXPECT_NE(std::string::npos, crash.find("&reason=[c0000005|1234]&time="));
+
+    ServerAnswers("refused");
+    before = RecordCount();
+    ReportCrash(0xC0000005, nullptr);
+    EXPECT_EQ(before + 3, RecordCount());
+    ServerAnswers("ERROR_PUT_SUCCESS");
+}
