@@ -3,6 +3,7 @@
 //   sleep [ms]        waits (60 s by default) and exits
 //   writeversionini   writes ver.ini beside itself and exits
 //   logatexit         makes an object that writes to the log when it is destroyed at exit
+//   TesselMgrLauncher exits at once (the console as the upgrade launcher starts it)
 #include <windows.h>
 
 #include <cstdio>
@@ -42,6 +43,8 @@ int wmain(int argc, wchar_t** argv)
         WriteVersionIni();
         return 0;
     }
+    if (mode == L"TesselMgrLauncher")
+        return 0;
     if (mode == L"logatexit") {
         static CLogsAtExit object;
         return 0;

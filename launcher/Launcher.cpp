@@ -1,0 +1,206 @@
+#include "Launcher.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <clocale>
+#include <vector>
+
+#include "DesktopShortcut.h"
+#include "FileUpdater.h"
+#include "Files.h"
+#include "Http.h"
+#include "LogWriter.h"
+#include "Manifest.h"
+#include "Md5.h"
+#include "Processes.h"
+#include "TextConvert.h"
+#include "Versions.h"
+
+namespace {
+
+const wchar_t kInstanceEventName[] = L"Global\\[KQVNCM(D14A6E02-7BC9-4E85-9F3A-51C8B20E97D6)]";
+const char kLauncherExeName[] = "TesselMgrLauncher.exe";
+
+// Separators are swapped before the conversion: a double-byte character may end in the byte '\\'.
+std::string ToAnsiWithSeparator(std::wstring path, wchar_t separator)
+{
+    std::replace(path.begin(), path.end(), separator == L'/' ? L'\\' : L'/', separator);
+    std::string ansi;
+    WideToAnsi(path, ansi);
+    return ansi;
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Owns the single-instance event for the run.
+class CInstanceEvent {
+public:
+    CInstanceEvent() : m_event(CreateEventW(nullptr, FALSE, FALSE, kInstanceEventName))
+    {
+        m_existed = m_event && GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    ~CInstanceEvent()
+    {
+        if (m_event)
+            CloseHandle(m_event);
+    }
+    CInstanceEvent(const CInstanceEvent&) = delete;
+    CInstanceEvent& operator=(const CInstanceEvent&) = delete;
+    bool Existed() const { return m_existed; }
+
+private:
+    HANDLE m_event;
+    bool m_existed = false;
+};
+
+class CComApartment {
+public:
+    CComApartment() { CoInitialize(nullptr); }
+    ~CComApartment() { CoUninitialize(); }
+    CComApartment(const CComApartment&) = delete;
+    CComApartment& operator=(const CComApartment&) = delete;
+};
+
+} // namespace
+
+std::wstring CSystemLauncherEnvironment::CommonDesktopDir()
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_DESKTOPDIRECTORY, FALSE))
+        return L"";
+    return folder;
+}
+
+bool CSystemLauncherEnvironment::Run(const std::string& exe, const std::string& args)
+{
+    return RunAsAdministrator(exe.c_str(), args.c_str()) == 1;
+}
+
+void CSystemLauncherEnvironment::Download(const std::string& url, const std::string& filePath)
+{
+    DownloadFile(url, filePath);
+}
+
+CLauncher::CLauncher(ILauncherEnvironment& environment, std::string installDir, std::string updateServerUrl)
+    : m_environment(environment), m_installDir(std::move(installDir)),
+      m_baseUrl(std::move(updateServerUrl) + "/zol/downapp/TesselMgr/"), m_appDir(m_installDir + "\\")
+{
+}
+
+std::wstring CLauncher::ManifestPath() const
+{
+    return AnsiToWideString(UpdateDir() + "TesselMgr.txt");
+}
+
+void CLauncher::PrepareAppDir()
+{
+    std::wstring installDir = AnsiToWideString(m_installDir);
+    std::wstring appDir = AnsiToWideString(m_appDir);
+    std::wstring desktop = m_environment.CommonDesktopDir();
+    if (!desktop.empty() && !FileExists(desktop + L"\\" + kShortcutName + L".lnk"))
+        CreateDesktopShortcut(appDir + L"small.ico", appDir + AnsiToWideString(kLauncherExeName), desktop, installDir);
+}
+
+void CLauncher::ApplyPendingUpdate()
+{
+    std::wstring manifest = ManifestPath();
+    if (!FileExists(manifest)) {
+        WriteLog("没有找到TesselMgr.txt文件");
+        return;
+    }
+    std::vector<std::wstring> sections;
+    ReadManifestSections(manifest, sections);
+    for (const std::wstring& section : sections) {
+        ManifestEntry entry = ReadManifestEntry(manifest, section);
+        if (!IsValidEntry(entry)) {
+            WriteLogW(L"%s文件Md5数据异常，不升级", entry.savePath.c_str());
+            continue;
+        }
+        if (lstrcmpiW(entry.savePath.c_str(), AnsiToWideString(kLauncherExeName).c_str()) == 0)
+            continue;
+        std::string relative = ToAnsiWithSeparator(entry.savePath, L'\\');
+        std::string pending = UpdateDir() + relative;
+        if (UpdateFile(pending, m_appDir + relative, false) == kUpdateDone)
+            DeleteFileA(pending.c_str());
+    }
+}
+
+bool CLauncher::StartConsole()
+{
+    return m_environment.Run(m_appDir + "TesselMgr.exe", "TesselMgrLauncher");
+}
+
+void CLauncher::DownloadNextUpdate()
+{
+    DeleteDirectoryTree(m_appDir + "update");
+    CreateDirectoryTree(AnsiToWideString(UpdateDir()));
+    CreateDirectoryA(UpdateDir().c_str(), nullptr);
+    m_environment.Download(m_baseUrl + "TesselMgr.txt", UpdateDir() + "TesselMgr.txt");
+    std::wstring manifest = ManifestPath();
+    std::vector<std::wstring> sections;
+    ReadManifestSections(manifest, sections);
+    for (const std::wstring& section : sections)
+        DownloadEntry(section, manifest);
+}
+
+void CLauncher::DownloadEntry(const std::wstring& section, const std::wstring& manifest)
+{
+    ManifestEntry entry = ReadManifestEntry(manifest, section);
+    if (!IsValidEntry(entry)) {
+        WriteLog("[TesselMgrLauncher] 读取下载的配置文件项%ws为空.\n", section.c_str());
+        return;
+    }
+    std::string url = m_baseUrl + ToAnsiWithSeparator(entry.savePath, L'/');
+    std::string relative = ToAnsiWithSeparator(entry.savePath, L'\\');
+    std::string installed = m_appDir + relative;
+    std::wstring installedVersion = GetFileVersionString(AnsiToWideString(installed));
+    // A missing file has no version and is always fetched.
+    if (!entry.version.empty() && !installedVersion.empty() &&
+        CompareVersionW(installedVersion.c_str(), entry.version.c_str()) >= 0) {
+        WriteLogW(L"%s文件版本号不低于线上，不升级", AnsiToWideString(installed).c_str());
+        return;
+    }
+    if (CompareMd5Text(AnsiToWideString(Md5File(installed)), entry.md5)) {
+        WriteLog("[TesselMgrLauncher] 文件%s Md5与线上一致.\n", installed.c_str());
+        return;
+    }
+    std::string target = UpdateDir() + relative;
+    CreateDirectoryTree(AnsiToWideString(target));
+    m_environment.Download(url, target);
+    if (!CompareMd5Text(AnsiToWideString(Md5File(target)), entry.md5)) {
+        WriteLog("文件[%s]MD5不一致，下载失败", url.c_str());
+        DeleteFileA(target.c_str());
+    }
+}
+
+void CLauncher::Run()
+{
+    PrepareAppDir();
+    ApplyPendingUpdate();
+    bool started = StartConsole();
+    DownloadNextUpdate();
+    if (!started) {
+        ApplyPendingUpdate();
+        StartConsole();
+    }
+}
+
+int RunLauncher(ILauncherEnvironment& environment, const std::string& installDir, const std::string& updateServerUrl)
+{
+    CInstanceEvent instance;
+    if (instance.Existed()) {
+        WriteLog("[TesselMgrLauncher] Just allow one instance, exit!\n");
+        return 1;
+    }
+    CComApartment com;
+    setlocale(LC_ALL, "");
+    CLauncher launcher(environment, installDir, updateServerUrl);
+    launcher.Run();
+    return 0;
+}

@@ -1,0 +1,28 @@
+#include "ServerGuid.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "Files.h"
+#include "SettingsStore.h"
+#include "SystemInfo.h"
+
+std::string GetServerGuid()
+{
+    static std::string cached;
+    if (cached.empty()) {
+        ReadSetting(cached, L"ServerGuid", false);
+        if (cached.empty()) {
+            cached = MakeGuidString();
+            WriteSetting(L"ServerGuid", cached);
+        }
+    }
+    return cached;
+}
+
+void StartupContextInit()
+{
+    srand(static_cast<unsigned>(time(nullptr)));
+    GetExeDir();
+    GetServerGuid();
+}

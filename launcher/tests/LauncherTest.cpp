@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DesktopShortcut.h"
+#include "Files.h"
+#include "Launcher.h"
+#include "Md5.h"
+#include "TestFiles.h"
+#include "TextConvert.h"
+#include "Versions.h"
+
+namespace {
+
+const char kServer[] = "http://update.test";
+const char kBase[] = "http://update.test/zol/downapp/TesselMgr/";
+
+// Serves downloads from a table, records what was asked, and starts nothing for real.
+class CFakeEnvironment : public ILauncherEnvironment {
+public:
+    std::wstring CommonDesktopDir() override { return desktop; }
+    bool Run(const std::string& exe, const std::string& args) override
+    {
+        runs.emplace_back(exe, args);
+        return startResults.empty() ? true : TakeFirst(startResults);
+    }
+    void Download(const std::string& url, const std::string& filePath) override
+    {
+        downloads.push_back(url);
+        auto served = files.find(url);
+        if (served != files.end())
+            WriteWholeFile(filePath, served->second);
+    }
+
+    std::wstring desktop;
+    std::map<std::string, std::string> files;
+    std::vector<bool> startResults;
+    std::vector<std::pair<std::string, std::string>> runs;
+    std::vector<std::string> downloads;
+
+private:
+    static bool TakeFirst(std::vector<bool>& list)
+    {
+        bool first = list.front();
+        list.erase(list.begin());
+        return first;
+    }
+};
+
+void WriteWithFolders(const std::string& path, const std::string& content)
+{
+    CreateDirectoryTree(AnsiToWideString(path));
+    WriteWholeFile(path, content);
+}
+
+std::string Section(const std::string& name, const std::string& md5, const std::string& savePath,
+                    const std::string& version = "")
+{
+    return "[" + name + "]\nmd5=" + md5 + "\nSavePath=" + savePath + "\nVersion=" + version + "\n";
+}
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        installDir = FreshFolder(std::string("launcher_") + info->name());
+        environment.desktop = AnsiToWideString(FreshFolder(std::string("desktop_") + info->name()));
+    }
+
+    void Serve(const std::string& relativeUrl, const std::string& content)
+    {
+        environment.files[kBase + relativeUrl] = content;
+    }
+
+    bool Requested(const std::string& relativeUrl) const
+    {
+        for (const std::string& url : environment.downloads) {
+            if (url == kBase + relativeUrl)
+                return true;
+        }
+        return false;
+    }
+
+    std::string Installed(const std::string& relative) const { return installDir + "\\" + relative; }
+    std::string Pending(const std::string& relative) const { return installDir + "\\update\\" + relative; }
+
+    std::string installDir;
+    CFakeEnvironment environment;
+};
+
+TEST_F(LauncherTest, DownloadFetchesOnlyValidChangedFilesAndKeepsThoseWhoseMd5Matches)
+{
+    const std::string fresh = "fresh skin";
+    const std::string same = "already installed";
+    const std::string launcher = "next launcher";
+    WriteWholeFile(Installed("same.dat"), same);
+    Serve("TesselMgr.txt", Section("skin", Md5String(fresh), "skin\\main.xml") +
+                               Section("same", Md5String(same), "same.dat") +
+                               Section("short", Md5String(fresh).substr(1), "short.dat") +
+                               Section("escape", Md5String(fresh), "..\\escape.dat") +
+                               Section("drive", Md5String(fresh), "C:\\drive.dat") +
+                               Section("corrupt", Md5String("what the manifest promised"), "corrupt.dat") +
+                               Section("self", Md5String(launcher), "tesselMGRlauncher.EXE") +
+                               // The second byte of "乗" in code page 936 is a backslash.
+                               Section("cjk", Md5String(fresh), "目录\\乗.txt"));
+    Serve("skin/main.xml", fresh);
+    Serve("目录/乗.txt", fresh);
+    Serve("corrupt.dat", "something else");
+    Serve("tesselMGRlauncher.EXE", launcher);
+    Serve("short.dat", fresh);
+    Serve("../escape.dat", fresh);
+
+    LogMark log;
+    CLauncher(environment, installDir, kServer).DownloadNextUpdate();
+
+    EXPECT_EQ(fresh, ReadWholeFile(Pending("skin\\main.xml")));
+    EXPECT_EQ(launcher, ReadWholeFile(Pending("tesselMGRlauncher.EXE")));
+    EXPECT_EQ(fresh, ReadWholeFile(Pending("目录\\乗.txt")));
+    EXPECT_TRUE(Requested("corrupt.dat"));
+    EXPECT_FALSE(FileExists(Pending("corrupt.dat")));
+    for (const char* notFetched : {"same.dat", "short.dat", "../escape.dat", "C:/drive.dat"})
+        EXPECT_FALSE(Requested(notFetched)) << notFetched;
+    EXPECT_FALSE(FileExists(installDir + "\\escape.dat"));
+    EXPECT_FALSE(FileExists(Pending("same.dat")));
+
+    std::string text = log.NewText();
+    EXPECT_NE(std::string::npos, text.find("[TesselMgrLauncher] 读取下载的配置文件项short为空."));
+    EXPECT_NE(std::string::npos, text.find("[TesselMgrLauncher] 读取下载的配置文件项escape为空."));
+    EXPECT_NE(std::string::npos, text.find("文件[" + std::string(kBase) + "corrupt.dat]MD5不一致，下载失败"));
+    EXPECT_NE(std::string::npos, text.find("[TesselMgrLauncher] 文件" + Installed("same.dat") + " Md5与线上一致."));
+}
+
+TEST_F(LauncherTest, VersionNotBelowTheManifestsSkipsTheDownload)
+{
+    // A file with a version resource: the system's own library.
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::string library;
+    WideToAnsi(std::wstring(system) + L"\\kernel32.dll", library);
+    CopyFileA(library.c_str(), Installed("equal.dll").c_str(), FALSE);
+    CopyFileA(library.c_str(), Installed("older.dll").c_str(), FALSE);
+    std::wstring installedVersion = GetFileVersionString(AnsiToWideString(Installed("equal.dll")));
+    ASSERT_FALSE(installedVersion.empty());
+    std::string version;
+    WideToAnsi(installedVersion, version);
+    const std::string md5 = Md5String("newer build");
+    Serve("TesselMgr.txt", Section("equal", md5, "equal.dll", version) + Section("older", md5, "older.dll", "999.0.0.0") +
+                               Section("missing", md5, "missing.dll", version) + Section("plain", md5, "plain.dll"));
+
+    LogMark log;
+    CLauncher(environment, installDir, kServer).DownloadNextUpdate();
+
+    EXPECT_FALSE(Requested("equal.dll"));
+    EXPECT_TRUE(Requested("older.dll"));
+    EXPECT_TRUE(Requested("missing.dll"));
+    EXPECT_TRUE(Requested("plain.dll"));
+    EXPECT_NE(std::string::npos, log.NewText().find(Installed("equal.dll") + "文件版本号不低于线上，不升级"));
+}
+
+TEST_F(LauncherTest, DownloadWipesTheUpdateFolderAndLeavesOnlyWhatTheManifestBrought)
+{
+    WriteWithFolders(Pending("stale\\old.dat"), "old");
+    Serve("TesselMgr.txt", "; no sections\n");
+    ASSERT_TRUE(FileExists(Pending("stale\\old.dat")));
+
+    CLauncher(environment, installDir, kServer).DownloadNextUpdate();
+
+    EXPECT_EQ(std::vector<std::string>{std::string(kBase) + "TesselMgr.txt"}, environment.downloads);
+    EXPECT_FALSE(FileExists(Pending("stale\\old.dat")));
+    EXPECT_TRUE(FileExists(Pending("TesselMgr.txt")));
+
+    environment.files.clear();
+    CLauncher(environment, installDir, kServer).DownloadNextUpdate();
+    EXPECT_FALSE(FileExists(Pending("TesselMgr.txt")));
+    EXPECT_TRUE(FileExists(installDir + "\\update"));
+}
+
+TEST_F(LauncherTest, ApplyInstallsValidEntriesButNeverTheLauncherItself)
+{
+    WriteWithFolders(Installed("TesselMgrLauncher.exe"), "running launcher");
+    WriteWithFolders(Installed("skin\\main.xml"), "old skin");
+    WriteWithFolders(Pending("skin\\main.xml"), "new skin");
+    WriteWithFolders(Pending("TesselMgrLauncher.exe"), "next launcher");
+    WriteWithFolders(Pending("short.dat"), "short");
+    WriteWithFolders(Pending("TesselMgr.txt"),
+                   Section("skin", Md5String("new skin"), "skin/main.xml") +
+                       Section("self", Md5String("next launcher"), "TESSELMGRLAUNCHER.exe") +
+                       Section("short", Md5String("short").substr(1), "short.dat") +
+                       Section("escape", Md5String("x"), "../../outside.dat"));
+
+    LogMark log;
+    CLauncher(environment, installDir, kServer).ApplyPendingUpdate();
+
+    EXPECT_EQ("new skin", ReadWholeFile(Installed("skin\\main.xml")));
+    EXPECT_FALSE(FileExists(Pending("skin\\main.xml")));
+    EXPECT_EQ("running launcher", ReadWholeFile(Installed("TesselMgrLauncher.exe")));
+    EXPECT_TRUE(FileExists(Pending("TesselMgrLauncher.exe")));
+    EXPECT_FALSE(FileExists(Installed("short.dat")));
+    std::string text = log.NewText();
+    EXPECT_NE(std::string::npos, text.find("short.dat文件Md5数据异常，不升级"));
+    EXPECT_NE(std::string::npos, text.find("../../outside.dat文件Md5数据异常，不升级"));
+}
+
+TEST_F(LauncherTest, ApplyWithoutManifestOnlyLogs)
+{
+    LogMark log;
+    CLauncher(environment, installDir, kServer).ApplyPendingUpdate();
+    EXPECT_NE(std::string::npos, log.NewText().find("没有找到TesselMgr.txt文件"));
+}
+
+TEST_F(LauncherTest, ConsoleStartsFromTheInstallationWithTheLaunchersArgument)
+{
+    Serve("TesselMgr.txt", Section("a", Md5String("a"), "a.dat"));
+    Serve("a.dat", "a");
+
+    CLauncher(environment, installDir, kServer).Run();
+
+    ASSERT_EQ(1u, environment.runs.size());
+    EXPECT_EQ(installDir + "\\TesselMgr.exe", environment.runs[0].first);
+    EXPECT_EQ("TesselMgrLauncher", environment.runs[0].second);
+    EXPECT_EQ("a", ReadWholeFile(Pending("a.dat")));
+    EXPECT_FALSE(FileExists(Installed("a.dat")));
+}
+
+TEST_F(LauncherTest, ConsoleThatDoesNotStartIsInstalledAndStartedOnceMore)
+{
+    Serve("TesselMgr.txt", Section("console", Md5String("console"), "TesselMgr.exe"));
+    Serve("TesselMgr.exe", "console");
+    environment.startResults = {false, false};
+
+    CLauncher(environment, installDir, kServer).Run();
+
+    EXPECT_EQ(2u, environment.runs.size());
+    EXPECT_EQ("console", ReadWholeFile(Installed("TesselMgr.exe")));
+}
+
+TEST_F(LauncherTest, ShortcutIsCreatedOnlyWhenMissing)
+{
+    CoInitialize(nullptr);
+    std::string desktop;
+    WideToAnsi(environment.desktop, desktop);
+    std::string link = desktop + "\\Tarvo控制台.lnk";
+
+    CLauncher(environment, installDir, kServer).PrepareAppDir();
+    ASSERT_TRUE(FileExists(link));
+
+    WriteWholeFile(link, "changed by the user");
+    CLauncher(environment, installDir, kServer).PrepareAppDir();
+    EXPECT_EQ("changed by the user", ReadWholeFile(link));
+
+    environment.desktop.clear();
+    CLauncher(environment, installDir, kServer).PrepareAppDir();
+    CoUninitialize();
+}
+
+TEST_F(LauncherTest, SecondLauncherEndsWithOneAndDoesNothing)
+{
+    HANDLE held = CreateEventW(nullptr, FALSE, FALSE, L"Global\\[KQVNCM(D14A6E02-7BC9-4E85-9F3A-51C8B20E97D6)]");
+    ASSERT_NE(nullptr, held);
+    LogMark log;
+    EXPECT_EQ(1, RunLauncher(environment, installDir, kServer));
+    CloseHandle(held);
+    EXPECT_TRUE(environment.runs.empty());
+    EXPECT_TRUE(environment.downloads.empty());
+    EXPECT_NE(std::string::npos, log.NewText().find("[TesselMgrLauncher] Just allow one instance, exit!"));
+
+    EXPECT_EQ(0, RunLauncher(environment, installDir, kServer));
+    EXPECT_EQ(1u, environment.runs.size());
+}
+
+} // namespace
