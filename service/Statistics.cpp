@@ -63,11 +63,6 @@ CRecord& AddTerminalFirst(CRecord& record, const ConsoleIdentity& identity)
         .Add("ip", UrlEncodeUtf8(identity.ip));
 }
 
-std::string BootIdOfMac(const std::string& mac)
-{
-    return GetBootId("", UrlEncodeUtf8(mac));
-}
-
 std::string ReadAccount()
 {
     std::string account;
@@ -97,10 +92,15 @@ bool ReportWithAccount(const char* what, Build build)
     const ConsoleIdentity identity = CurrentConsoleIdentity(false);
     if (identity.account.empty())
         return false;
-    const bool delivered = PutStatistics(build(identity, BootIdOfMac(identity.mac)));
+    const bool delivered = PutStatistics(build(identity, ConsoleBootId(identity.mac)));
     LogOutcome(what, delivered);
     return delivered;
 }
+}
+
+std::string ConsoleBootId(const std::string& mac)
+{
+    return GetBootId("", UrlEncodeUtf8(mac));
 }
 
 std::string StatisticsBase(const std::string& host)
@@ -211,7 +211,7 @@ void ReportCrash(DWORD code, const void* address)
 {
     const ConsoleIdentity identity = CurrentConsoleIdentity(true);
     const std::string record =
-        CrashRecord(identity, BootIdOfMac(identity.mac), CrashReason(code, address), _time64(nullptr));
+        CrashRecord(identity, ConsoleBootId(identity.mac), CrashReason(code, address), _time64(nullptr));
     bool delivered = false;
     for (int attempt = 0; attempt < kCrashAttempts && !delivered; ++attempt) {
         delivered = PutStatistics(record);

@@ -40,10 +40,12 @@ bool PutStatisticsTo(const std::string& base, const std::string& record);
 
 // The account, address, MAC, computer name and version of this console (the OS name when asked).
 ConsoleIdentity CurrentConsoleIdentity(bool withOsName);
+// The boot id every record carries: that of no gid and the URL-encoded MAC of this console.
+std::string ConsoleBootId(const std::string& mac);
 // "[code|address]" in lower-case hexadecimal.
 std::string CrashReason(DWORD code, const void* address);
 
-// Complete records; bootId is the boot id of the encoded MAC.
+// Complete records; bootId is ConsoleBootId of this console's MAC.
 std::string VersionInfoRecord(const ConsoleIdentity& identity, const std::string& bootId);
 std::string ActivityRecord(const ConsoleIdentity& identity, const std::string& bootId, int64_t time);
 std::string CrashRecord(const ConsoleIdentity& identity, const std::string& bootId, const std::string& reason,
