@@ -5,7 +5,9 @@ import glob
 import hashlib
 import http.server
 import os
+import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 
@@ -66,9 +68,18 @@ def common_desktop_links():
     return glob.glob(os.path.join(prefix, "drive_c", "users", "Public", "Desktop", "Tarvo控制台.lnk"))
 
 
+def run_program(args, cwd=None):
+    """Runs a Windows program with its output in a file: Wine's helper processes started on its
+    behalf may hold a pipe open long after it ended. Returns the exit code and the output."""
+    with tempfile.TemporaryFile() as output:
+        code = subprocess.run([peerkit.WINE64, *args], cwd=cwd, timeout=120, stdout=output,
+                              stderr=subprocess.STDOUT).returncode
+        output.seek(0)
+        return code, output.read()
+
+
 def server_guid():
-    result = peerkit.run_windows_program("reg", ["query", r"HKLM\Software\TesselSrv\Pellmor", "/v", "ServerGuid"])
-    return result.returncode, result.stdout
+    return run_program(["reg", "query", r"HKLM\Software\TesselSrv\Pellmor", "/v", "ServerGuid"])
 
 
 class LauncherUpdateTest(unittest.TestCase):
@@ -113,8 +124,8 @@ class LauncherUpdateTest(unittest.TestCase):
         if os.path.exists(record):
             os.remove(record)
         del self.server.requests[:]
-        result = peerkit.run_windows_program(self.path("TesselMgrLauncher.exe"), cwd=self.folder, timeout=120)
-        self.assertEqual(0, result.returncode)
+        code, output = run_program([self.path("TesselMgrLauncher.exe")], cwd=self.folder)
+        self.assertEqual(0, code, output)
         peerkit.wait_for_file(record)
         return self.read("TesselMgr.exe.cmdline").decode("utf-16-le")
 
