@@ -1,12 +1,6 @@
 #include "UIRender.h"
 
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include "UIGdiplus.h"
 
 #include <cwchar>
 #include <cwctype>

@@ -1,12 +1,6 @@
 #include "UIResource.h"
 
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include "UIGdiplus.h"
 #include <shlwapi.h>
 
 #include <minizip/unzip.h>
@@ -16,19 +10,6 @@ using std::min;
 namespace UiLib {
 namespace {
 
-// GDI+ is started before the first archive exists and stopped after the last image is gone.
-class CGdiplusSession {
-public:
-    CGdiplusSession()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    ~CGdiplusSession() { Gdiplus::GdiplusShutdown(m_token); }
-
-private:
-    ULONG_PTR m_token = 0;
-};
 
 struct MemoryFile {
     const char* data;

@@ -1,12 +1,6 @@
 #include "UITestApi.h"
 
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include "UIGdiplus.h"
 
 #include <memory>
 #include <vector>
@@ -31,22 +25,9 @@ bool EncoderClsid(CLSID& clsid)
     return false;
 }
 
-class GdiplusScope {
-public:
-    GdiplusScope()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    ~GdiplusScope() { Gdiplus::GdiplusShutdown(m_token); }
-
-private:
-    ULONG_PTR m_token = 0;
-};
-
 bool SaveBitmap(HBITMAP bitmap, const std::wstring& path)
 {
-    GdiplusScope gdiplus;
+    CGdiplusSession gdiplus;
     CLSID png;
     if (!EncoderClsid(png)) {
         return false;
@@ -202,7 +183,7 @@ bool CaptureScreenToPng(HWND window, const std::wstring& path)
 
 bool LoadPng(const std::wstring& path, PngPixels& pixels)
 {
-    GdiplusScope gdiplus;
+    CGdiplusSession gdiplus;
     Gdiplus::Bitmap image(path.c_str());
     if (image.GetLastStatus() != Gdiplus::Ok) {
         return false;
