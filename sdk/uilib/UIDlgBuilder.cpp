@@ -78,6 +78,8 @@ void CDialogBuilder::ApplyWindowAttributes(const pugi::xml_node& window)
             m_manager->SetSizeBox(ParseRect(value.c_str()));
         } else if (strcmp(name, "roundcorner") == 0) {
             m_manager->SetRoundCorner(ParseSize(value.c_str()));
+        } else if (strcmp(name, "shadow") == 0) {
+            m_manager->SetShadow(ParseBool(value.c_str()));
         }
     }
 }

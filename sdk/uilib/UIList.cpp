@@ -25,6 +25,9 @@ bool CListContainerElementUI::Select(bool select)
 
 void CListContainerElementUI::SetSelectedState(bool selected)
 {
+    if (m_selected == selected) {
+        return;
+    }
     m_selected = selected;
     Invalidate();
 }
@@ -33,12 +36,11 @@ void CListContainerElementUI::DoEvent(TEventUI& event)
 {
     switch (event.Type) {
     case UIEVENT_MOUSEENTER:
-        m_hot = true;
-        Invalidate();
-        break;
     case UIEVENT_MOUSELEAVE:
-        m_hot = false;
-        Invalidate();
+        if (m_hot != (event.Type == UIEVENT_MOUSEENTER)) {
+            m_hot = event.Type == UIEVENT_MOUSEENTER;
+            Invalidate();
+        }
         break;
     case UIEVENT_BUTTONDOWN:
         if (IsEnabled()) {
