@@ -14,65 +14,112 @@ const int kScrollBarStrip = 16;
 
 }  // namespace
 
-UiLib::CControlUI* NetbarServerItem::s_selectedLayout = nullptr;
+const wchar_t* const NetbarServerItem::kLayoutFile = L"NetbarServerItem.xml";
+NetbarServerItem* NetbarServerItem::s_selectedRow = nullptr;
 
 NetbarServerItem::NetbarServerItem() : m_orderKey(static_cast<int64_t>(NextNetbarSequence())) {}
 
-NetbarServerItem::~NetbarServerItem()
-{
-    ReleaseHighlight();
-    if (m_manager) {
-        m_manager->RemoveNotifier(this);
-    }
-}
+NetbarServerItem::~NetbarServerItem() { ReleaseHighlight(); }
 
 void NetbarServerItem::ReleaseHighlight()
 {
-    if (s_selectedLayout && s_selectedLayout == GetLayout()) {
-        s_selectedLayout = nullptr;
+    if (s_selectedRow == this) {
+        s_selectedRow = nullptr;
     }
 }
 
-void NetbarServerItem::Init()
+void NetbarServerItem::Init() { Build(); }
+
+void NetbarServerItem::Build()
 {
+    if (m_built || !m_manager) {
+        return;
+    }
+    m_built = true;
+    UiLib::CDialogBuilder builder;
+    builder.AddChildren(kLayoutFile, this, this, m_manager);
     m_lblName = FindSubControl(L"lblName");
     m_lblInfo = FindSubControl(L"lblInfo");
+    m_icon = FindSubControl(L"lblPCPrimary");
+    m_layout = FindSubControl(L"hrlLayout");
+    if (m_lblName) {
+        m_lblName->SetText(m_name);
+    }
+    if (m_lblInfo) {
+        m_lblInfo->SetText(m_infoText);
+        if (auto* label = dynamic_cast<UiLib::CLabelUI*>(m_lblInfo); label && m_infoColour) {
+            label->SetTextColor(m_infoColour);
+        }
+    }
+    if (m_icon && !m_iconImage.empty()) {
+        m_icon->SetBkImage(m_iconImage);
+    }
+    if (m_layout && m_layoutColour) {
+        m_layout->SetBkColor(m_layoutColour);
+    }
+}
+
+void NetbarServerItem::SetPos(const RECT& rc)
+{
+    Build();  // laid out in view: the controls are needed now
+    UiLib::CListContainerElementUI::SetPos(rc);
+}
+
+void NetbarServerItem::SetNameText(const std::wstring& text)
+{
+    m_name = text;
+    if (m_lblName) {
+        m_lblName->SetText(text);
+    }
+}
+
+void NetbarServerItem::SetInfoText(const std::wstring& text, DWORD colour)
+{
+    m_infoText = text;
+    if (colour) {
+        m_infoColour = colour;
+    }
+    if (m_lblInfo) {
+        m_lblInfo->SetText(text);
+        if (auto* label = dynamic_cast<UiLib::CLabelUI*>(m_lblInfo); label && colour) {
+            label->SetTextColor(colour);
+        }
+    }
 }
 
 void NetbarServerItem::SetNetbarInfo(const NetbarInfo& info)
 {
     m_gid = info.gid;
     m_groupId = info.groupId;
-    if (m_lblName) {
-        m_lblName->SetText(info.name);
+    SetNameText(info.name);
+    SetInfoText(info.IsFunctionEntry() ? info.gid : L"WID:" + info.gid, 0);
+}
+
+void NetbarServerItem::SetFunctionIcon(const std::wstring& image)
+{
+    if (!HasIcon()) {
+        return;
     }
-    if (m_lblInfo) {
-        m_lblInfo->SetText(info.IsFunctionEntry() ? info.gid : L"WID:" + info.gid);
+    m_iconImage = image;
+    if (m_icon) {
+        m_icon->SetBkImage(image);
     }
 }
 
 void NetbarServerItem::SetStatusIcon(bool online, bool statusOk)
 {
-    UiLib::CControlUI* icon = FindSubControl(L"lblPCPrimary");
-    if (!icon) {
+    if (!HasIcon()) {
         return;
     }
     if (!online) {
         m_status = kOffline;
-        icon->SetBkImage(L"images\\icon_bar3_offline.png");
+        SetFunctionIcon(L"images\\icon_bar3_offline.png");
     } else if (statusOk) {
         m_status = kOnline;
-        icon->SetBkImage(L"images\\icon_bar3_normal.png");
+        SetFunctionIcon(L"images\\icon_bar3_normal.png");
     } else {
         m_status = kFault;
-        icon->SetBkImage(L"images\\icon_bar3_error.png");
-    }
-}
-
-void NetbarServerItem::SetFunctionIcon(const std::wstring& image)
-{
-    if (UiLib::CControlUI* icon = FindSubControl(L"lblPCPrimary")) {
-        icon->SetBkImage(image);
+        SetFunctionIcon(L"images\\icon_bar3_error.png");
     }
 }
 
@@ -83,32 +130,32 @@ std::string NetbarServerItem::GetGid() const
     return gid;
 }
 
-std::wstring NetbarServerItem::GetName() const { return m_lblName ? m_lblName->GetText() : std::wstring(); }
-
-UiLib::CControlUI* NetbarServerItem::GetLayout()
+DWORD NetbarServerItem::GetLayoutColour() const
 {
-    if (!m_layout) {
-        m_layout = FindSubControl(L"hrlLayout");
+    if (m_layout) {
+        return m_layout->GetBkColor();
     }
-    return m_layout;
+    return m_layoutColour ? m_layoutColour : kRowPlainColour;  // the layout's own colour
 }
 
-bool NetbarServerItem::IsHighlighted() const { return s_selectedLayout && s_selectedLayout == m_layout; }
+void NetbarServerItem::PaintLayer(DWORD colour)
+{
+    m_layoutColour = colour;
+    if (m_layout) {
+        m_layout->SetBkColor(colour);
+    }
+}
 
 void NetbarServerItem::SetItemBackground(DWORD colour)
 {
-    if (s_selectedLayout && colour != kRowPlainColour) {
-        s_selectedLayout->SetBkColor(kRowPlainColour);
-        s_selectedLayout = nullptr;
-    }
-    UiLib::CControlUI* layout = GetLayout();
-    if (!layout) {
-        return;
+    if (s_selectedRow && colour != kRowPlainColour) {
+        s_selectedRow->PaintLayer(kRowPlainColour);
+        s_selectedRow = nullptr;
     }
     if (colour == kRowHighlightColour) {
-        s_selectedLayout = layout;
+        s_selectedRow = this;
     }
-    layout->SetBkColor(colour);
+    PaintLayer(colour);
 }
 
 bool NetbarServerItem::InRowLessScrollBar(POINT pt) const
@@ -120,15 +167,14 @@ bool NetbarServerItem::InRowLessScrollBar(POINT pt) const
 
 void NetbarServerItem::OnPressed()
 {
-    if (s_selectedLayout) {
-        s_selectedLayout->SetBkColor(kRowPlainColour);
+    if (s_selectedRow) {
+        s_selectedRow->PaintLayer(kRowPlainColour);
     }
     m_orderKey = static_cast<int64_t>(NextNetbarSequence());
     if (m_owner) {
-        std::wstring name = GetName();
-        if (IsFunctionEntry() && name.find(kAllNetbarsEntryName) != std::wstring::npos) {
+        if (IsFunctionEntry() && m_name.find(kAllNetbarsEntryName) != std::wstring::npos) {
             PostMessageW(m_owner->GetOwnerWindow(), WM_MAIN_SHOW_DASHBOARD, 0, 0);
-        } else if (IsFunctionEntry() && name.find(kMonitoringEntryName) != std::wstring::npos) {
+        } else if (IsFunctionEntry() && m_name.find(kMonitoringEntryName) != std::wstring::npos) {
             m_owner->OpenPendingListPage();
         } else {
             m_owner->OpenSingleBarPage(std::string(), GetGid());
@@ -142,17 +188,16 @@ void NetbarServerItem::OnPressed()
 
 void NetbarServerItem::DoEvent(UiLib::TEventUI& event)
 {
-    UiLib::CControlUI* layout = GetLayout();
     switch (event.Type) {
     case UiLib::UIEVENT_MOUSEENTER:
         // Straight onto the layer: hovering must not take the highlight off another row.
-        if (layout && InRowLessScrollBar(event.ptMouse)) {
-            layout->SetBkColor(IsHighlighted() ? kRowHighlightColour : kRowHoverColour);
+        if (InRowLessScrollBar(event.ptMouse)) {
+            PaintLayer(IsHighlighted() ? kRowHighlightColour : kRowHoverColour);
         }
         break;
     case UiLib::UIEVENT_MOUSELEAVE:
-        if (layout && !InRowLessScrollBar(event.ptMouse) && !IsHighlighted()) {
-            layout->SetBkColor(kRowPlainColour);
+        if (!InRowLessScrollBar(event.ptMouse) && !IsHighlighted()) {
+            PaintLayer(kRowPlainColour);
         }
         break;
     case UiLib::UIEVENT_BUTTONDOWN:

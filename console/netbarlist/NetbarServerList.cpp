@@ -124,15 +124,15 @@ void NetbarServerList::AddGroup(const NetbarGroupInfo& group, FillState& state)
 
 NetbarServerItem* NetbarServerList::BuildItem(const NetbarInfo& info, CNetbarServerGroup* groupRow)
 {
+    // The row's inner controls come from its layout once it is shown.
     UiLib::CDialogBuilder builder;
-    UiLib::CControlUI* built = m_manager ? builder.Create(L"NetbarServerItem.xml", this, m_manager) : nullptr;
+    UiLib::CControlUI* built = m_manager ? builder.CreateRoot(NetbarServerItem::kLayoutFile, this, m_manager) : nullptr;
     auto* row = dynamic_cast<NetbarServerItem*>(built);
     if (!row) {
         delete built;
         WriteLog("[TesselMgr] Create NetbarServerItem error.\n");
         return nullptr;
     }
-    row->Init();
     if (info.IsFunctionEntry()) {
         if (info.name == kAllNetbarsEntryName) {
             row->SetFunctionIcon(L"images\\icon_bar.png");
@@ -156,7 +156,7 @@ bool NetbarServerList::PlaceItem(NetbarServerItem* row, const NetbarInfo& info, 
         WriteLog("[TesselMgr] Add item to list error.");
         return false;
     }
-    m_manager->AddNotifier(row);
+    // An item row handles no notifications: it is not registered for them.
     row->SetNetbarInfo(info);
     return true;
 }
@@ -229,16 +229,13 @@ void NetbarServerList::HighlightByName(const std::wstring& name, const std::wstr
 {
     for (int i = 0; i < GetCount(); ++i) {
         auto* row = dynamic_cast<NetbarServerItem*>(GetItemAt(i));
-        if (!row || !row->GetNameLabel() || !row->GetInfoLabel() || !row->IsFunctionEntry()) {
+        if (!row || !row->HasNameLabel() || !row->HasInfoLabel() || !row->IsFunctionEntry()) {
             continue;
         }
         if (EntryNameWithoutCount(row->GetName()) != name) {
             continue;
         }
-        row->GetInfoLabel()->SetText(text);
-        if (auto* label = dynamic_cast<UiLib::CLabelUI*>(row->GetInfoLabel())) {
-            label->SetTextColor(kCounterTextColour);
-        }
+        row->SetInfoText(text, kCounterTextColour);
         return;
     }
 }
@@ -250,7 +247,7 @@ void NetbarServerList::SetAllNetbarCount()
         if (row && row->IsFunctionEntry() && row->GetName().find(kAllNetbarsEntryName) != std::wstring::npos) {
             wchar_t text[64];
             swprintf(text, 64, L"%ls [%d]", kAllNetbarsEntryName, static_cast<int>(m_gids.size()));
-            row->GetNameLabel()->SetText(text);
+            row->SetNameText(text);
             return;
         }
     }
@@ -269,7 +266,7 @@ void NetbarServerList::ClearSelection()
 bool NetbarServerList::SelectRow(int index)
 {
     auto* row = dynamic_cast<NetbarServerItem*>(GetItemAt(index));
-    if (!row || !row->FindSubControl(L"lblPCPrimary")) {
+    if (!row || !row->HasIcon()) {
         return false;
     }
     row->SetItemBackground(kRowHighlightColour);

@@ -76,7 +76,7 @@ bool CListUI::AddAt(CControlUI* control, int index)
     if (m_curSel >= index) {
         ++m_curSel;
     }
-    Renumber();
+    Renumber(index);  // the elements before it keep their places
     return true;
 }
 
@@ -95,7 +95,7 @@ bool CListUI::Remove(CControlUI* control)
         --m_curSel;
     }
     CVerticalLayoutUI::Remove(control);
-    Renumber();
+    Renumber(index);
     return true;
 }
 
@@ -153,9 +153,9 @@ void CListUI::SetAttribute(const wchar_t* name, const wchar_t* value)
     }
 }
 
-void CListUI::Renumber()
+void CListUI::Renumber(int from)
 {
-    for (int i = 0; i < GetCount(); ++i) {
+    for (int i = std::max(from, 0); i < GetCount(); ++i) {
         if (auto* element = dynamic_cast<CListContainerElementUI*>(m_items[i])) {
             element->SetOwner(this);
             element->SetIndex(i);

@@ -64,7 +64,7 @@ std::vector<std::wstring> ListTexts(NetbarServerList* list)
         if (auto* group = dynamic_cast<CNetbarServerGroup*>(row)) {
             texts.push_back(L"G:" + group->GetGroupId());
         } else if (auto* item = dynamic_cast<NetbarServerItem*>(row)) {
-            texts.push_back(item->GetInfoLabel()->GetText());
+            texts.push_back(item->GetInfoText());
         }
     }
     return texts;

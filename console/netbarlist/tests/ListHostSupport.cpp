@@ -80,7 +80,7 @@ std::vector<std::wstring> RowTexts(NetbarServerList* list)
         if (auto* group = dynamic_cast<CNetbarServerGroup*>(row)) {
             texts.push_back(L"G:" + group->GetGroupId() + (group->IsExpanded() ? L"+" : L""));
         } else if (auto* item = dynamic_cast<NetbarServerItem*>(row)) {
-            texts.push_back(item->GetInfoLabel()->GetText() + (item->IsVisible() ? L"" : L"-"));
+            texts.push_back(item->GetInfoText() + (item->IsVisible() ? L"" : L"-"));
         }
     }
     return texts;

@@ -51,7 +51,7 @@ protected:
         PumpMessages(30);
     }
 
-    std::wstring Icon(NetbarServerItem* row) { return row->FindSubControl(L"lblPCPrimary")->GetBkImage(); }
+    std::wstring Icon(NetbarServerItem* row) { return row->GetIconImage(); }
 
     ListHost host;
     NetbarServerList* all = nullptr;
@@ -115,13 +115,13 @@ TEST_F(NetbarListTest, RowsShowTheirStatusIconAndInfo)
         ASSERT_NE(nullptr, row);
         EXPECT_EQ(c.icon, Icon(row));
         EXPECT_EQ(c.status, row->GetStatus());
-        EXPECT_EQ(std::wstring(L"WID:") + c.gid, row->GetInfoLabel()->GetText());
+        EXPECT_EQ(std::wstring(L"WID:") + c.gid, row->GetInfoText());
     }
     auto* allEntry = static_cast<NetbarServerItem*>(all->GetItemAt(0));
     auto* monitoring = static_cast<NetbarServerItem*>(all->GetItemAt(1));
     EXPECT_EQ(L"images\\icon_bar.png", Icon(allEntry));
     EXPECT_EQ(L"images\\icon_bar2.png", Icon(monitoring));
-    EXPECT_EQ(L"0/0", monitoring->GetInfoLabel()->GetText());
+    EXPECT_EQ(L"0/0", monitoring->GetInfoText());
 }
 
 TEST_F(NetbarListTest, HighlightByNameWritesOnlyTheNamedFunctionEntry)
@@ -132,13 +132,16 @@ TEST_F(NetbarListTest, HighlightByNameWritesOnlyTheNamedFunctionEntry)
     all->HighlightByName(L"Dovra", L"2/5");
     all->HighlightByName(L"所有网吧数据", L"报警数据3条");
     auto* monitoring = static_cast<NetbarServerItem*>(all->GetItemAt(1));
-    auto* info = static_cast<UiLib::CLabelUI*>(monitoring->GetInfoLabel());
+    EXPECT_EQ(L"2/5", monitoring->GetInfoText());
+    EXPECT_EQ(kCounterTextColour, monitoring->GetInfoColour());
+    // Shown on screen: the label says the same.
+    auto* info = static_cast<UiLib::CLabelUI*>(monitoring->FindSubControl(L"lblInfo"));
     EXPECT_EQ(L"2/5", info->GetText());
     EXPECT_EQ(kCounterTextColour, info->GetTextColor());
-    EXPECT_EQ(L"报警数据3条", static_cast<NetbarServerItem*>(all->GetItemAt(0))->GetInfoLabel()->GetText());
+    EXPECT_EQ(L"报警数据3条", static_cast<NetbarServerItem*>(all->GetItemAt(0))->GetInfoText());
     NetbarServerItem* namesake = ItemWithGid(all, L"101");
-    EXPECT_EQ(L"WID:101", namesake->GetInfoLabel()->GetText());
-    EXPECT_NE(kCounterTextColour, static_cast<UiLib::CLabelUI*>(namesake->GetInfoLabel())->GetTextColor());
+    EXPECT_EQ(L"WID:101", namesake->GetInfoText());
+    EXPECT_NE(kCounterTextColour, namesake->GetInfoColour());
 }
 
 TEST_F(NetbarListTest, FiltersShowAllAbnormalOrOfflineAndACollapseResetsThem)
@@ -201,7 +204,7 @@ TEST_F(NetbarListTest, SearchingAGidHiddenByAFilterHighlightsNothing)
     CNetbarServerGroup::ApplyFilter(all, L"1", CNetbarServerGroup::kFilterOffline);
     all->Search("101");
     EXPECT_FALSE(ItemWithGid(all, L"101")->IsHighlighted());
-    EXPECT_EQ(kRowPlainColour, ItemWithGid(all, L"101")->GetLayout()->GetBkColor());
+    EXPECT_EQ(kRowPlainColour, ItemWithGid(all, L"101")->GetLayoutColour());
     all->Search("1015");
     PumpMessages(250);
     EXPECT_TRUE(ItemWithGid(all, L"1015")->IsHighlighted());
@@ -230,7 +233,7 @@ TEST_F(NetbarListTest, ClicksOpenPagesAndMoveTheOneHighlightAcrossLists)
     Press(search->GetItemAt(0));
     EXPECT_EQ("single::102", host.opened.back());
     EXPECT_FALSE(first->IsHighlighted());
-    EXPECT_EQ(kRowPlainColour, first->GetLayout()->GetBkColor());
+    EXPECT_EQ(kRowPlainColour, first->GetLayoutColour());
     EXPECT_TRUE(static_cast<NetbarServerItem*>(search->GetItemAt(0))->IsHighlighted());
 }
 
@@ -246,33 +249,34 @@ TEST_F(NetbarListTest, HoverColoursKeepTheHighlightAndSpareTheScrollBarStrip)
     // Entering over the scroll bar strip leaves the colour as it is.
     host.PostMessageW(WM_MOUSEMOVE, 0, MAKELPARAM(rc.right - 5, y));
     PumpMessages(20);
-    EXPECT_EQ(kRowPlainColour, other->GetLayout()->GetBkColor());
+    EXPECT_EQ(kRowPlainColour, other->GetLayoutColour());
     host.PostMessageW(WM_MOUSEMOVE, 0, MAKELPARAM(rc.left + 30, y));
     PumpMessages(20);
-    EXPECT_EQ(kRowHoverColour, other->GetLayout()->GetBkColor());
+    EXPECT_EQ(kRowHoverColour, other->GetLayoutColour());
+    EXPECT_EQ(kRowHoverColour, other->FindSubControl(L"hrlLayout")->GetBkColor());
     EXPECT_TRUE(marked->IsHighlighted());
-    EXPECT_EQ(kRowHighlightColour, marked->GetLayout()->GetBkColor());
+    EXPECT_EQ(kRowHighlightColour, marked->GetLayoutColour());
     host.PostMessageW(WM_MOUSEMOVE, 0, MAKELPARAM(rc.left + 30, rc.bottom + 200));
     PumpMessages(20);
-    EXPECT_EQ(kRowPlainColour, other->GetLayout()->GetBkColor());
+    EXPECT_EQ(kRowPlainColour, other->GetLayoutColour());
 }
 
 TEST_F(NetbarListTest, TheHighlightLeavesWithItsRow)
 {
     Fill(MakeGroups(1, 3));
     ItemWithGid(all, L"102")->SetItemBackground(kRowHighlightColour);
-    ASSERT_NE(nullptr, NetbarServerItem::HighlightedLayout());
+    ASSERT_NE(nullptr, NetbarServerItem::HighlightedRow());
     all->Remove(ItemWithGid(all, L"102"));
-    EXPECT_EQ(nullptr, NetbarServerItem::HighlightedLayout());
+    EXPECT_EQ(nullptr, NetbarServerItem::HighlightedRow());
 
     ItemWithGid(all, L"103")->SetItemBackground(kRowHighlightColour);
     GroupRow(L"1")->CollapseGroup();
-    EXPECT_EQ(nullptr, NetbarServerItem::HighlightedLayout());
+    EXPECT_EQ(nullptr, NetbarServerItem::HighlightedRow());
 
     Fill(MakeGroups(1, 3));
-    ASSERT_NE(nullptr, NetbarServerItem::HighlightedLayout());
+    ASSERT_NE(nullptr, NetbarServerItem::HighlightedRow());
     all->RemoveAll();
-    EXPECT_EQ(nullptr, NetbarServerItem::HighlightedLayout());
+    EXPECT_EQ(nullptr, NetbarServerItem::HighlightedRow());
     // A later colour change on any row touches no row that has gone.
     Fill(MakeGroups(1, 1));
     ItemWithGid(all, L"101")->SetItemBackground(kRowHoverColour);
@@ -293,5 +297,37 @@ TEST_F(NetbarListTest, SortedHistoryPutsTheLastClickedRowFirstWithTheHighlight)
     EXPECT_EQ((std::vector<std::wstring>{L"WID:101", L"WID:103", L"WID:102"}), RowTexts(history));
     auto* top = static_cast<NetbarServerItem*>(history->GetItemAt(0));
     EXPECT_TRUE(top->IsHighlighted());
-    EXPECT_EQ(kRowPlainColour, static_cast<NetbarServerItem*>(history->GetItemAt(1))->GetLayout()->GetBkColor());
+    EXPECT_EQ(kRowPlainColour, static_cast<NetbarServerItem*>(history->GetItemAt(1))->GetLayoutColour());
 }
+
+TEST_F(NetbarListTest, RowsBuildTheirControlsOnlyOnceShownAndShowWhatWasSetMeanwhile)
+{
+    host.ShowPage(2);
+    NetbarServerList* search = host.List(L"searchList");
+    auto netbars = MakeGroups(1, 3000)[0].netbars;
+    for (const NetbarInfo& netbar : netbars) {
+        ASSERT_TRUE(search->AddNetbar(netbar, nullptr, NetbarServerList::kAppend));
+    }
+    host.GetPaintManager().EnsureLayout();
+    auto* first = static_cast<NetbarServerItem*>(search->GetItemAt(0));
+    auto* last = static_cast<NetbarServerItem*>(search->GetItemAt(2999));
+    EXPECT_TRUE(first->IsBuilt());
+    EXPECT_FALSE(last->IsBuilt());
+    int built = 0;
+    for (int i = 0; i < search->GetCount(); ++i) {
+        built += static_cast<NetbarServerItem*>(search->GetItemAt(i))->IsBuilt();
+    }
+    EXPECT_LT(built, 20);
+
+    // Set while off screen, shown once scrolled to.
+    last->SetItemBackground(kRowHighlightColour);
+    EXPECT_TRUE(last->IsHighlighted());
+    search->SetScrollPos(SIZE{0, search->GetScrollRange().cy});
+    ASSERT_TRUE(last->IsBuilt());
+    EXPECT_EQ(L"WID:" + netbars.back().gid, last->FindSubControl(L"lblInfo")->GetText());
+    EXPECT_EQ(netbars.back().name, last->FindSubControl(L"lblName")->GetText());
+    EXPECT_EQ(L"images\\icon_bar3_offline.png", last->FindSubControl(L"lblPCPrimary")->GetBkImage());
+    EXPECT_EQ(kRowHighlightColour, last->FindSubControl(L"hrlLayout")->GetBkColor());
+    EXPECT_EQ(last->GetPos().top, last->FindSubControl(L"hrlLayout")->GetPos().top);
+}
+
