@@ -17,7 +17,6 @@ Paths (the same on every server; every request is counted under its path):
   /stall                200 "late" after 8 s
   /files/<name>         200 with the bytes of <dir>/<name>
   /cut/<name>           200 announcing the whole length of <dir>/<name>, then half of it and the end
-  /hang/<name>          as /cut, but the connection stays open for HANG_SECONDS after the half
   /hits/<path>          200 with the number of requests seen for /<path>
 """
 import argparse
@@ -36,7 +35,6 @@ from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import NameOID
 
 STALL_SECONDS = 8
-HANG_SECONDS = 60
 
 
 def _name(common_name):
@@ -157,14 +155,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif kind == "files":
             with open(os.path.join(state.folder, os.path.basename(parts[-1])), "rb") as f:
                 self.reply(200, f.read())
-        elif kind in ("cut", "hang"):
-            self.reply_half(kind)
+        elif kind == "cut":
+            self.reply_half()
         elif kind == "hits":
             self.reply(200, str(state.seen("/" + "/".join(parts[1:]))).encode())
         else:
             self.reply(400, b"unknown path")
 
-    def reply_half(self, kind):
+    def reply_half(self):
         with open(os.path.join(self.server.state.folder, os.path.basename(self.path)), "rb") as f:
             body = f.read()
         self.send_response(200)
@@ -172,8 +170,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body[:len(body) // 2])
         self.wfile.flush()
-        if kind == "hang":
-            time.sleep(HANG_SECONDS)
         self.close_connection = True
 
 
