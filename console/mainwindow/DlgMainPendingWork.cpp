@@ -7,14 +7,13 @@
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
-// Worker threads (refresh, daily restart, token keep-alive, dashboard opener, page commands,
-// self-update): not started work ends at once.
+// Worker threads (refresh, daily restart, token keep-alive, dashboard opener, page commands):
+// not started work ends at once.
 void DlgMain::DailyRestartThread() {}
 void DlgMain::TokenKeepAliveThread() {}
 void DlgMain::RefreshThread() {}
 void DlgMain::OpenDashboardThread() {}
 void DlgMain::JsCommandThread() {}
-void DlgMain::UpdateThread() {}
 
 // First-run tutorial, drag hook and gate receiver.
 void DlgMain::ShowTutorialOnFirstRun() {}

@@ -1,9 +1,11 @@
 // The main window's timers: the rest of the start, the pending gate session, the search.
 #include "DlgMain.h"
 
+#include "ConsoleVersion.h"
 #include "CriticalSectionLock.h"
 #include "NetbarServerList.h"
 #include "QuitEventWatcher.h"
+#include "SelfUpdate.h"
 #include "Statistics.h"
 
 namespace {
@@ -112,3 +114,6 @@ void DlgMain::VersionReportThread()
         Sleep(kReportRetryMs);
     }
 }
+
+void DlgMain::UpdateThread() { SelfUpdateThread(m_hWnd, kConsoleVersion); }
+
