@@ -305,3 +305,19 @@ TEST(MainWindowClose, CloseHidesAndEndsTheWindow)
     SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(main.hwnd()));
 }
+
+TEST(MainWindowClose, TheLentQuitEventClosesTheWindowOnlyWhenSet)
+{
+    HANDLE quit = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    FakeEnvironment environment;
+    DlgMain window(environment);
+    window.m_hQuitEvent = quit;
+    window.Create(nullptr, L"Tarvo控制台", 0x10CF0000, WS_EX_WINDOWEDGE, 0, 0, 1062, 755);
+    PumpMessages(150);
+    EXPECT_TRUE(IsWindow(window.GetHWND()));
+    SetEvent(quit);
+    PumpMessages(300);
+    EXPECT_FALSE(IsWindow(window.GetHWND()));
+    CloseHandle(quit);
+}
+
