@@ -24,6 +24,7 @@ public:
     void StopTicker();
 
 protected:
-    // Too late for a tick under way, but no later tick reaches a half-destroyed owner.
+    // A last guard for an owner that did not stop its ticker; by now a tick may already have
+    // reached its destroyed part.
     ~CHandleGateServerBase() { StopTicker(); }
 };

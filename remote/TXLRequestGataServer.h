@@ -35,7 +35,7 @@ public:
     void Stop();
     // Stop, then wait up to kReceiverEndWaitMs for the receiver to end and for a handler call
     // under way; afterwards the handler is called no more. The owner calls it before its own
-    // members go; true when the receiver ended in time.
+    // members go, never from a handler call; true when the receiver ended in time.
     bool EndReceiver();
 
     void RegisterWithGate();
