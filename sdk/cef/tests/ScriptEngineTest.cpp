@@ -99,6 +99,10 @@ TEST(ScriptEngine, NativeFunctionsOfAnExtension)
     EXPECT_NE(std::string::npos, result.find("refused")) << result;
     EXPECT_TRUE(CefTestEvalInPage(id, "try { Echo.Fail(); 'no' } catch (e) { 'caught' }", result));
     EXPECT_EQ("\"caught\"", result);
+    // A page has no engine object, whose coroutines would run native functions off the page's stack.
+    EXPECT_FALSE(CefTestEvalInPage(id, "Duktape.Thread.resume(new Duktape.Thread(function(){ return Echo.Call(1); }))",
+                                   result));
+    EXPECT_NE(std::string::npos, result.find("ReferenceError")) << result;
 
     client->Browser()->GetMainFrame()->LoadURL("data:text/html,<script>var second = Echo.Call();</script>");
     ASSERT_TRUE(client->WaitForLoads(2));
