@@ -136,7 +136,8 @@ TEST(JsBridge, ThrowingGettersAndTrapsFailOnlyTheirRead)
     EXPECT_EQ("undefined", session.Eval("ZAVorEvu.PostCPPTask(element, 'x', named)"));
     EXPECT_EQ("undefined", session.Eval("DADariduDiro.MatrixCommunicateAsyn('a', 'b')"));
     ASSERT_TRUE(session.WaitForEval("ran.join()", "\"named\""));
-    std::vector<std::string> messages = {"PostCPPTask [0,null,[null,2],\"x\"]", "MatrixCommunicateAsyn [-1,\"a\",\"b\"]"};
+    std::vector<std::string> messages = {"PostCPPTask [0,null,[null,2],\"x\"]",
+                                         "MatrixCommunicateAsyn [-1,\"a\",\"b\"]"};
     EXPECT_EQ(messages, session.MessagesToBrowser());
     std::string before = "before " + std::to_string(session.BrowserId()) + " PostCPPTask ";
     std::vector<std::string> calls = session.host.Calls();

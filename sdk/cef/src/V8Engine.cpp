@@ -77,7 +77,7 @@ bool Protected(duk_context* ctx, duk_idx_t nargs, duk_idx_t nrets, Body body)
     return duk_safe_call(ctx, RunBody<Body>, &body, nargs, nrets) == DUK_EXEC_SUCCESS;
 }
 
-// The heap behind any context (or coroutine) of it.
+// The heap behind a context of it.
 JsHeap* HeapOf(duk_context* ctx)
 {
     duk_memory_functions functions;
@@ -266,7 +266,8 @@ public:
             return;
         std::shared_ptr<JsHeap> heap = m_heap;
         int id = m_value.ref;
-        if (CefCurrentlyOn(TID_RENDERER) || !CefPostTask(TID_RENDERER, CefCreateClosureTask([heap, id] { DropRef(*heap, id); })))
+        if (CefCurrentlyOn(TID_RENDERER) ||
+            !CefPostTask(TID_RENDERER, CefCreateClosureTask([heap, id] { DropRef(*heap, id); })))
             DropRef(*heap, id);
     }
 
@@ -577,29 +578,31 @@ bool RunNativeFunction(duk_context* ctx)
     std::wstring name;
     std::vector<ValueData> argumentData((size_t)argumentCount);
     ValueData receiverData;
-    if (!Protected(ctx, argumentCount, 1, [&](duk_context* c) -> duk_ret_t {
-            duk_idx_t first = duk_get_top(c) - argumentCount;
-            for (duk_idx_t i = 0; i < argumentCount; ++i)
-                ReadValue(*heap, c, first + i, argumentData[(size_t)i]);
-            // A function called without a receiver gets the global object, as in a sloppy-mode page.
-            duk_push_this(c);
-            if (duk_is_undefined(c, -1) || duk_is_null(c, -1))
-                duk_push_global_object(c);
-            ReadValue(*heap, c, -1, receiverData);
-            duk_push_current_function(c);
-            duk_get_prop_string(c, -1, HANDLER_KEY);
-            handlerIndex = duk_get_int_default(c, -1, -1);
-            duk_get_prop_string(c, -2, NAME_KEY);
-            name = ReadString(c, -1);
-            return 0;
-        }))
-        return false;
-    duk_pop(ctx);
-
+    bool read = Protected(ctx, argumentCount, 1, [&](duk_context* c) -> duk_ret_t {
+        duk_idx_t first = duk_get_top(c) - argumentCount;
+        for (duk_idx_t i = 0; i < argumentCount; ++i)
+            ReadValue(*heap, c, first + i, argumentData[(size_t)i]);
+        // A function called without a receiver gets the global object, as in a sloppy-mode page.
+        duk_push_this(c);
+        if (duk_is_undefined(c, -1) || duk_is_null(c, -1))
+            duk_push_global_object(c);
+        ReadValue(*heap, c, -1, receiverData);
+        duk_push_current_function(c);
+        duk_get_prop_string(c, -1, HANDLER_KEY);
+        handlerIndex = duk_get_int_default(c, -1, -1);
+        duk_get_prop_string(c, -2, NAME_KEY);
+        name = ReadString(c, -1);
+        return 0;
+    });
+    // The values own the references taken, whether or not the reading got through.
     CefV8ValueList arguments;
     for (const ValueData& data : argumentData)
         arguments.push_back(V8ValueImpl::Make(data, shared));
     CefRefPtr<CefV8Value> receiver = V8ValueImpl::Make(receiverData, shared);
+    if (!read)
+        return false;
+    duk_pop(ctx);
+
     CefRefPtr<CefV8Handler> handler;
     if (handlerIndex >= 0 && (size_t)handlerIndex < heap->handlers.size())
         handler = heap->handlers[(size_t)handlerIndex];

@@ -183,7 +183,8 @@ public:
                  CefRefPtr<CefV8Value>& retval, CefString&) override
     {
         CefRefPtr<CefV8Value> value = arguments.at(0)->GetValue("a");
-        retval = CefV8Value::CreateString(value ? "read" : "failed: " + arguments[0]->GetException()->GetMessage().ToString());
+        retval = CefV8Value::CreateString(value ? "read"
+                                                : "failed: " + arguments[0]->GetException()->GetMessage().ToString());
         return true;
     }
     IMPLEMENT_REFCOUNTING(ReadingHandler);
