@@ -101,9 +101,16 @@ def wait_for_file(path, timeout=30.0):
 def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
     """Runs a GoogleTest executable under Wine, echoes its output and returns its exit code.
 
-    The output goes through a file, so Wine's helper processes cannot hold a pipe open.
+    The output goes through a file, so Wine's helper processes cannot hold a pipe open. A program
+    that ends before GoogleTest wrote its closing report counts as failed (1): under Wine a crash
+    deep in a test can end the process with exit code 0.
     """
+    report_name = os.path.basename(exe) + ".report.xml"
+    report = os.path.join(os.path.dirname(exe), report_name)
+    if os.path.exists(report):
+        os.remove(report)
     args = [f"--gtest_filter={gtest_filter}"] if gtest_filter else []
+    args.append(f"--gtest_output=xml:{report_name}")
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
@@ -113,4 +120,7 @@ def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
         output.seek(0)
         sys.stdout.write(output.read().decode("utf-8", "replace"))
         sys.stdout.flush()
+    if code == 0 and not os.path.exists(report):
+        sys.stdout.write(f"{exe} ended without its GoogleTest report: it stopped before its last test\n")
+        return 1
     return code

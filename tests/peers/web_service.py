@@ -5,6 +5,9 @@ URL-safe Base64 (line feeds kept, padding removed) of AES-128-ECB/PKCS#7 under t
 the UTF-8 request JSON. Answers use the same encoding. Every decoded request is recorded as raw
 JSON text so that member order can be checked.
 
+A path with a doubled "/" (an address joined with one "/" too many) gets a 404 HTML page and is
+not recorded.
+
 POST /__control takes plain JSON:
   {"op": "reset"}                                  forget scripts and records
   {"op": "script", "path": P, "answer": A}         answer every later request to P with A
@@ -223,7 +226,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length).decode("utf-8", errors="replace")
-        path = self.path.lstrip("/")
+        # The request line as sent: the server folds leading slashes of self.path into one.
+        if "//" in self.requestline.split(" ")[1]:
+            self.send_text(404, "<html><body>doubled / in the path</body></html>", "text/html")
+            return
+        path = self.path[1:]
         if path == "__control":
             self.control(json.loads(body))
             return
