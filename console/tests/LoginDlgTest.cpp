@@ -2,6 +2,8 @@
 // console_login_test.py).
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "LoginDlg.h"
 #include "WindowTestSupport.h"
 
@@ -20,5 +22,8 @@ TEST(LoginDlg, LayoutThatFailsToLoadEndsTheWindowBeforeInitWithoutHarm)
     EXPECT_EQ(nullptr, dialog.Create(nullptr, L"", 0x96C80000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT,
                                      CW_USEDEFAULT, CW_USEDEFAULT));
     EXPECT_EQ(nullptr, dialog.GetHWND());
+    // Windows ends such a window with WM_DESTROY (Wine skips it): the dialog gets it without Init.
+    bool handled = false;
+    dialog.MessageHandler(WM_DESTROY, 0, 0, handled);
     UiLib::Testing::PumpMessages(50);
 }

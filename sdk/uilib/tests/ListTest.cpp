@@ -110,7 +110,7 @@ TEST_F(ListTest, RemovingEveryRowWhileOneIsHoveredLeavesNoDanglingHover)
     ASSERT_TRUE(hovered == row || row->IsAncestorOf(hovered));
     list->RemoveAll();
     EXPECT_EQ(0, list->GetCount());
-    EXPECT_EQ(nullptr, window.GetPaintManager().GetHover());
+    ASSERT_EQ(nullptr, window.GetPaintManager().GetHover());
     // The leave and the next move go to what is there now.
     window.SendMessageW(WM_MOUSELEAVE);
     PostMouse(WM_MOUSEMOVE, list->GetPos());
