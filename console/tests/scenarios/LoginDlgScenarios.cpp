@@ -230,7 +230,9 @@ TEST_F(LoginDlgTest, ReturnKeyInThePasswordSignsIn)
     Open();
     ASSERT_TRUE(Testing::TypeText(m_window, L"edtAccount", L"13800000011"));
     ASSERT_TRUE(Testing::TypeText(m_window, L"edtPassword", L"SecretPass11"));
-    Testing::PostKey(nullptr, VK_RETURN);
+    // To the password's own window: while other programs' windows come and go, this dialog may
+    // not keep the keyboard focus.
+    Testing::PostKey(static_cast<CEditUI*>(Control(L"edtPassword"))->GetNativeWindow(), VK_RETURN);
     ASSERT_TRUE(WaitUntilClosed(15000));
     EXPECT_EQ(1, m_dialog->m_signedIn);
     EXPECT_EQ("13800000011", m_dialog->m_account);
