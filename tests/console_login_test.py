@@ -2,7 +2,7 @@
 
 Each case of the dialog's scenario executable runs on its own after the service was scripted for
 it; afterwards the requests that reached the service are checked, and the day's log must hold no
-password that crossed the service.
+password that crossed the service. The cases leave the remembered sign-in as they found it.
 """
 import datetime
 import glob
@@ -26,6 +26,7 @@ BROWSER_HOST = os.path.join(CONSOLE_DIR, "KQCEF2.dll")
 BROWSER_ENGINE = os.path.join(CONSOLE_DIR, "libcef.dll")
 PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ConsoleProbe.exe")
 FAKE_SCANSIGN = os.path.join(peerkit.BINARY_DIR, "tests", "fake-scansign", "scansign.dll")
+REMEMBERED_NAMES = ["usrenameMgr", "PassWordMgr", "RemberPsd", "RemberAutoLogin"]
 SIGN_IN_PATHS = ("clientapi/singlelogin", "clientapi/confirmlogin", "clientapi/sendconfirmlogincode",
                  "clientapi/scan/check/token")
 
@@ -157,10 +158,13 @@ class LoginDialogTest(unittest.TestCase):
             self.assertEqual(expected.get(path, 0), len(self.requests(path)), f"{name}: {path}")
 
     def test_every_case(self):
+        before = peerkit.registry_values(peerkit.SETTINGS_KEY, REMEMBERED_NAMES)
         for name in CASES:
             with self.subTest(name):
                 self.run_case(name)
         self.assert_no_password_in_log()
+        # Every case put back the remembered sign-in it changed.
+        self.assertEqual(before, peerkit.registry_values(peerkit.SETTINGS_KEY, REMEMBERED_NAMES))
 
     def test_code_sign_in_sends_account_password_and_code(self):
         self.run_case("LoginDlgTest.ServiceAsksForCodeThenCodeSignInSucceeds")

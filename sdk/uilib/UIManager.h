@@ -64,6 +64,8 @@ public:
 
     CControlUI* GetFocus() const { return m_focus; }
     void SetFocus(CControlUI* control);
+    // The control under the mouse, null when none (or it left the tree).
+    CControlUI* GetHover() const { return m_hover; }
 
     // Fonts by id; -1 is the default font.
     void AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic, bool isDefault);

@@ -13,6 +13,8 @@ import time
 WINE64 = os.environ.get("TARVO_WINE64", "/usr/lib/wine/wine64")
 BINARY_DIR = os.environ.get("TARVO_BINARY_DIR", "")
 SOURCE_DIR = os.environ.get("TARVO_SOURCE_DIR", "")
+# The settings store's key, shared by the console, the launcher and their tests.
+SETTINGS_KEY = r"HKLM\Software\TesselSrv\Pellmor"
 
 
 def wait_for_port(port, host="127.0.0.1", udp=False, timeout=15.0):
@@ -124,3 +126,16 @@ def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
         sys.stdout.write(f"{exe} ended without its GoogleTest report: it stopped before its last test\n")
         return 1
     return code
+
+
+def registry_values(key, names):
+    """What `reg query` shows of each named value of a registry key, None for a missing one: to
+    see that a test left the values it overwrote as it found them."""
+    shown = {}
+    for name in names:
+        with tempfile.TemporaryFile() as output:
+            code = subprocess.run([WINE64, "reg", "query", key, "/v", name], stdout=output,
+                                  stderr=subprocess.DEVNULL, timeout=60).returncode
+            output.seek(0)
+            shown[name] = output.read() if code == 0 else None
+    return shown

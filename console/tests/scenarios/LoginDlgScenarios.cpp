@@ -12,6 +12,7 @@
 
 #include "LoginDlg.h"
 #include "Registry.h"
+#include "SavedRegistryValues.h"
 #include "SettingsStore.h"
 #include "TextConvert.h"
 #include "UITestApi.h"
@@ -36,23 +37,20 @@ void Remember(const wchar_t* name, const std::string& value)
     ASSERT_TRUE(WriteSetting(name, value) || value.empty());
 }
 
+// Each case starts without a remembered sign-in and leaves the values as it found them.
 class LoginDlgTest : public testing::Test {
 protected:
-    void SetUp() override { ForgetRemembered(); }
+    void SetUp() override
+    {
+        for (const wchar_t* name : kRememberedNames)
+            WriteSetting(name, "");
+    }
 
     void TearDown() override
     {
         if (m_dialog && IsWindow(m_window))
             DestroyWindow(m_window);
         Testing::PumpMessages(50);
-        ForgetRemembered();
-    }
-
-    // Later programs in the same prefix start without a remembered sign-in.
-    static void ForgetRemembered()
-    {
-        for (const wchar_t* name : kRememberedNames)
-            WriteSetting(name, "");
     }
 
     void Open(bool noAutoLogin = false)
@@ -104,6 +102,8 @@ protected:
         ASSERT_TRUE(Testing::Click(m_window, L"btnLogin"));
     }
 
+    // Declared first: put back only once the dialog is gone.
+    CSavedRegistryValues m_saved{kSettingsStoreKey, {std::begin(kRememberedNames), std::end(kRememberedNames)}};
     std::unique_ptr<CLoginDlg> m_dialog;
     HWND m_window = nullptr;
     CControlUI* m_waitedFor = nullptr;
@@ -230,7 +230,9 @@ TEST_F(LoginDlgTest, ReturnKeyInThePasswordSignsIn)
     Open();
     ASSERT_TRUE(Testing::TypeText(m_window, L"edtAccount", L"13800000011"));
     ASSERT_TRUE(Testing::TypeText(m_window, L"edtPassword", L"SecretPass11"));
-    Testing::PostKey(nullptr, VK_RETURN);
+    // To the password's own window: while other programs' windows come and go, this dialog may
+    // not keep the keyboard focus.
+    Testing::PostKey(static_cast<CEditUI*>(Control(L"edtPassword"))->GetNativeWindow(), VK_RETURN);
     ASSERT_TRUE(WaitUntilClosed(15000));
     EXPECT_EQ(1, m_dialog->m_signedIn);
     EXPECT_EQ("13800000011", m_dialog->m_account);
