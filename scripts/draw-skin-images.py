@@ -118,9 +118,9 @@ def main(out):
 
 
 def main_qr(out):
-    """The QR window's close button: normal, hovered (on) and pressed (focus)."""
+    """The QR window's close button: normal, shown (on) and hovered (focus)."""
     os.makedirs(out, exist_ok=True)
-    for name, back, colour in (("normal", "none", GREY), ("on", "#e5e5e5", DARK), ("focus", "#d0d0d0", DARK)):
+    for name, back, colour in (("normal", "none", GREY), ("on", "none", DARK), ("focus", "#e5e5e5", DARK)):
         draw(os.path.join(out, f"close_top_{name}.png"), (29, 29), *fill(back), "-draw", "rectangle 0,0 28,28",
              *cross(29, colour))
 

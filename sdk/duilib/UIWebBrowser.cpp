@@ -274,6 +274,9 @@ LRESULT CALLBACK CWebBrowserUI::ViewProc(HWND hwnd, UINT message, WPARAM wParam,
         case WM_TIMER:
             control->Refresh(static_cast<unsigned>(wParam));
             return 0;
+        case WM_PRINTCLIENT:
+            control->PaintView(reinterpret_cast<HDC>(wParam));
+            return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
