@@ -113,4 +113,15 @@ TEST_F(ScansignWindowTest, ClosedByTheOperatorLeavesBothBuffersAndNothingBehind)
     EXPECT_EQ(nullptr, UiLib::Testing::FindProcessWindow(L"third_login_window"));
 }
 
+TEST_F(ScansignWindowTest, WithoutItsLayoutZipNoWindowIsShownAndNothingIsCopied)
+{
+    wchar_t token[kCapacity];
+    wmemset(token, L'#', kCapacity);
+    // A module without the resource "IDR_ZIPRES1": an empty window could not even be closed.
+    RunQrSignIn(GetModuleHandleW(L"kernel32.dll"), m_owner, token, kCapacity, nullptr, 0);
+    EXPECT_EQ(std::wstring(kCapacity, L'#'), std::wstring(token, kCapacity));
+    EXPECT_TRUE(IsWindowEnabled(m_owner));
+    EXPECT_EQ(nullptr, UiLib::Testing::FindProcessWindow(L"third_login_window"));
+}
+
 }  // namespace
