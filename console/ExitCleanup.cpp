@@ -3,12 +3,17 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include "LauncherCopyCheck.h"
+
 namespace {
-// Replaces the launcher with the copy a self-update left behind; both stay when the copy fails.
+// Replaces the launcher with the verified copy the launcher's download left behind; both stay
+// when the copy is not the one the manifest lists or cannot be copied.
 void ReplaceLauncher(const std::wstring& directory)
 {
     const std::wstring update = directory + L"\\update\\TesselMgrLauncher.exe";
     if (GetFileAttributesW(update.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (!LauncherCopyIsVerified(directory + L"\\update", update))
         return;
     const std::wstring installed = directory + L"\\TesselMgrLauncher.exe";
     if (CopyFileW(update.c_str(), installed.c_str(), FALSE))

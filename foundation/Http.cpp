@@ -59,7 +59,7 @@ void SetTlsVerification(CURL* curl)
 {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string& bundle = GetSettings().caBundle;
+    const std::string& bundle = GetCaBundle();
     if (bundle.empty())
         curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
     else

@@ -18,9 +18,13 @@ std::string ReadValue(const std::string& iniPath, const char* key, bool required
     return value;
 }
 
-} // namespace
+std::string InstalledIni()
+{
+    return GetExeDir() + "\\settings.ini";
+}
 
-TarvoSettings LoadSettingsFrom(const std::string& iniPath)
+// Every value but the shared key and the CA bundle, which are read on their own.
+TarvoSettings LoadValuesFrom(const std::string& iniPath)
 {
     if (GetFileAttributesA(iniPath.c_str()) == INVALID_FILE_ATTRIBUTES)
         WriteLog("[Settings] %s not found: the online services are not configured", iniPath.c_str());
@@ -37,28 +41,65 @@ TarvoSettings LoadSettingsFrom(const std::string& iniPath)
     s.portalUrl = ReadValue(iniPath, "PortalUrl", true);
     s.productUrl = ReadValue(iniPath, "ProductUrl", true);
     s.helpUrl = ReadValue(iniPath, "HelpUrl", true);
-    s.sharedKey = ReadValue(iniPath, "SharedKey", true);
-    if (!s.sharedKey.empty() && s.sharedKey.size() != kSharedKeyLength) {
+    return s;
+}
+
+std::string SharedKeyFrom(const std::string& iniPath)
+{
+    std::string key = ReadValue(iniPath, "SharedKey", true);
+    if (!key.empty() && key.size() != kSharedKeyLength) {
         WriteLog("[Settings] SharedKey must be %d characters long; it is refused and nothing is encrypted",
                  static_cast<int>(kSharedKeyLength));
-        s.sharedKey.clear();
+        key.clear();
     }
+    return key;
+}
+
+std::string CaBundleFrom(const std::string& iniPath)
+{
     std::string bundle = ReadValue(iniPath, "CaBundle", false);
-    if (!bundle.empty()) {
-        s.caBundle = GetExeDir() + "\\" + bundle;
-        if (GetFileAttributesA(s.caBundle.c_str()) == INVALID_FILE_ATTRIBUTES)
-            WriteLog("[Settings] CaBundle %s not found: TLS connections will be refused", s.caBundle.c_str());
-    }
+    if (bundle.empty())
+        return "";
+    bundle = GetExeDir() + "\\" + bundle;
+    if (GetFileAttributesA(bundle.c_str()) == INVALID_FILE_ATTRIBUTES)
+        WriteLog("[Settings] CaBundle %s not found: TLS connections will be refused", bundle.c_str());
+    return bundle;
+}
+
+} // namespace
+
+TarvoSettings LoadSettingsFrom(const std::string& iniPath)
+{
+    TarvoSettings s = LoadValuesFrom(iniPath);
+    s.sharedKey = SharedKeyFrom(iniPath);
+    s.caBundle = CaBundleFrom(iniPath);
     return s;
 }
 
 const TarvoSettings& GetSettings()
 {
-    static const TarvoSettings settings = LoadSettingsFrom(GetExeDir() + "\\settings.ini");
+    static const TarvoSettings settings = [] {
+        TarvoSettings s = LoadValuesFrom(InstalledIni());
+        s.sharedKey = GetSharedKey();
+        s.caBundle = GetCaBundle();
+        return s;
+    }();
     return settings;
+}
+
+std::string ReadInstalledSetting(const char* key)
+{
+    return ReadValue(InstalledIni(), key, true);
 }
 
 const std::string& GetSharedKey()
 {
-    return GetSettings().sharedKey;
+    static const std::string key = SharedKeyFrom(InstalledIni());
+    return key;
+}
+
+const std::string& GetCaBundle()
+{
+    static const std::string bundle = CaBundleFrom(InstalledIni());
+    return bundle;
 }

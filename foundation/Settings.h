@@ -10,7 +10,7 @@ struct TarvoSettings {
     std::string gateIp;          // GateIp: its fallback IPv4 address
     std::string relayHost;       // RelayHost: TightVNC relay name
     std::string relayIp;         // RelayIp: its fallback IPv4 address
-    std::string updateServerUrl; // UpdateServerUrl: update-manifest server base (http)
+    std::string updateServerUrl; // UpdateServerUrl: update-manifest server base (http or https)
     std::string accountUrl;      // AccountUrl: QR page, registration and password pages
     std::string portalUrl;       // PortalUrl: portal whose "/login" address ends the QR sign-in
     std::string productUrl;      // ProductUrl: product web site
@@ -23,6 +23,11 @@ const TarvoSettings& GetSettings();
 // The settings of one INI file (GetSettings reads the installation's).
 TarvoSettings LoadSettingsFrom(const std::string& iniPath);
 
+// One value of the installation's settings, read on its own, so that a program that needs few of
+// them (the launcher) logs nothing about the others; a missing value is logged.
+std::string ReadInstalledSetting(const char* key);
 // The 16-character shared key, or "" (logged) when the setting is missing or has another length.
-// Never log the value.
+// Never log the value. Read on first use, like the CA bundle.
 const std::string& GetSharedKey();
+// The CaBundle setting as a full path, or "" for the Windows certificate store.
+const std::string& GetCaBundle();

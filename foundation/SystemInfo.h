@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Guid.h"
 #include "NetAdapters.h"
 
 // Total bytes of all fixed drives.
@@ -36,7 +37,5 @@ std::string BootIdText(const char* gid, const std::string& mac, const std::strin
 std::string BootIdOf(const std::string& text);
 std::string GetBootId(const char* gid, std::string mac);
 
-// Upper-case GUID text without braces; empty on failure.
-std::string MakeGuidString();
 // 16 characters of A-Z and 0-9; reseeds rand() with the tick count.
 std::string MakeRandomToken();

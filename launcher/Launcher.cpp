@@ -23,6 +23,8 @@ namespace {
 
 const wchar_t kInstanceEventName[] = L"Global\\[KQVNCM(D14A6E02-7BC9-4E85-9F3A-51C8B20E97D6)]";
 const char kLauncherExeName[] = "TesselMgrLauncher.exe";
+// A transfer lands here first, so a run that ends in the middle never leaves a file under its own name.
+const char kPartialSuffix[] = ".part";
 
 // Separators are swapped before the conversion: a double-byte character may end in the byte '\\'.
 std::string ToAnsiWithSeparator(std::wstring path, wchar_t separator)
@@ -87,10 +89,19 @@ void CSystemLauncherEnvironment::Download(const std::string& url, const std::str
     DownloadFile(url, filePath);
 }
 
-CLauncher::CLauncher(ILauncherEnvironment& environment, std::string installDir, std::string updateServerUrl)
+CLauncher::CLauncher(ILauncherEnvironment& environment, std::string installDir, std::string updateServerUrl,
+                     DWORD folderWaitMs)
     : m_environment(environment), m_installDir(std::move(installDir)),
-      m_baseUrl(std::move(updateServerUrl) + "/zol/downapp/TesselMgr/"), m_appDir(m_installDir + "\\")
+      m_baseUrl(std::move(updateServerUrl) + "/zol/downapp/TesselMgr/"), m_appDir(m_installDir + "\\"),
+      m_folderWaitMs(folderWaitMs)
 {
+}
+
+bool CLauncher::FolderTaken(const CUpdateFolderLock& folder) const
+{
+    if (!folder.Held())
+        WriteLog("[TesselMgrLauncher] 升级目录正被控制台使用，本次跳过");
+    return folder.Held();
 }
 
 std::wstring CLauncher::ManifestPath() const
@@ -109,6 +120,9 @@ void CLauncher::PrepareAppDir()
 
 void CLauncher::ApplyPendingUpdate()
 {
+    CUpdateFolderLock folder(m_folderWaitMs);
+    if (!FolderTaken(folder))
+        return;
     std::wstring manifest = ManifestPath();
     if (!FileExists(manifest)) {
         WriteLog("没有找到TesselMgr.txt文件");
@@ -126,6 +140,13 @@ void CLauncher::ApplyPendingUpdate()
             continue;
         std::string relative = ToAnsiWithSeparator(entry.savePath, L'\\');
         std::string pending = UpdateDir() + relative;
+        // Only a whole copy of what the manifest lists is installed.
+        if (GetFileAttributesA(pending.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (!CompareMd5Text(AnsiToWideString(Md5File(pending)), entry.md5)) {
+            WriteLog("[TesselMgrLauncher] 文件%s Md5与配置不一致，不升级", pending.c_str());
+            continue;
+        }
         if (UpdateFile(pending, m_appDir + relative, false) == kUpdateDone)
             DeleteFileA(pending.c_str());
     }
@@ -138,10 +159,15 @@ bool CLauncher::StartConsole()
 
 void CLauncher::DownloadNextUpdate()
 {
+    CUpdateFolderLock folder(m_folderWaitMs);
+    if (!FolderTaken(folder))
+        return;
     DeleteDirectoryTree(m_appDir + "update");
     CreateDirectoryTree(AnsiToWideString(UpdateDir()));
     CreateDirectoryA(UpdateDir().c_str(), nullptr);
-    m_environment.Download(m_baseUrl + "TesselMgr.txt", UpdateDir() + "TesselMgr.txt");
+    const std::string manifestPath = UpdateDir() + "TesselMgr.txt";
+    m_environment.Download(m_baseUrl + "TesselMgr.txt", manifestPath + kPartialSuffix);
+    MoveFileExA((manifestPath + kPartialSuffix).c_str(), manifestPath.c_str(), MOVEFILE_REPLACE_EXISTING);
     std::wstring manifest = ManifestPath();
     std::vector<std::wstring> sections;
     ReadManifestSections(manifest, sections);
@@ -171,11 +197,17 @@ void CLauncher::DownloadEntry(const std::wstring& section, const std::wstring& m
         return;
     }
     std::string target = UpdateDir() + relative;
+    std::string partial = target + kPartialSuffix;
     CreateDirectoryTree(AnsiToWideString(target));
-    m_environment.Download(url, target);
-    if (!CompareMd5Text(AnsiToWideString(Md5File(target)), entry.md5)) {
+    m_environment.Download(url, partial);
+    if (!CompareMd5Text(AnsiToWideString(Md5File(partial)), entry.md5)) {
         WriteLog("文件[%s]MD5不一致，下载失败", url.c_str());
-        DeleteFileA(target.c_str());
+        DeleteFileA(partial.c_str());
+        return;
+    }
+    if (!MoveFileExA(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        WriteLog("[TesselMgrLauncher] 文件%s 改名失败[%d]", target.c_str(), static_cast<int>(GetLastError()));
+        DeleteFileA(partial.c_str());
     }
 }
 

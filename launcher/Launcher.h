@@ -1,7 +1,11 @@
 #pragma once
 // One run of the upgrade launcher: shortcut, install the pending update, start the console,
 // download the next update into "update\".
+#include <windows.h>
+
 #include <string>
+
+#include "UpdateFolderLock.h"
 
 // What the launcher reaches outside its installation directory.
 class ILauncherEnvironment {
@@ -24,8 +28,10 @@ public:
 
 class CLauncher {
 public:
-    // installDir: without trailing backslash; updateServerUrl: the manifest server's base address.
-    CLauncher(ILauncherEnvironment& environment, std::string installDir, std::string updateServerUrl);
+    // installDir: without trailing backslash; updateServerUrl: the manifest server's base address;
+    // folderWaitMs bounds the wait for a console that is updating itself in "update\".
+    CLauncher(ILauncherEnvironment& environment, std::string installDir, std::string updateServerUrl,
+              DWORD folderWaitMs = kUpdateFolderWaitMs);
 
     // Creates the desktop shortcut when it is missing.
     void PrepareAppDir();
@@ -38,13 +44,17 @@ public:
 private:
     std::string UpdateDir() const { return m_appDir + "update\\"; }
     std::wstring ManifestPath() const;
-    // Downloads one entry when the installed file is older or differs.
+    // Downloads one entry when the installed file is older or differs; the file takes its name
+    // only after its MD5 matched.
     void DownloadEntry(const std::wstring& section, const std::wstring& manifest);
+    // False (logged) when the console kept the update folder for longer than the wait.
+    bool FolderTaken(const CUpdateFolderLock& folder) const;
 
     ILauncherEnvironment& m_environment;
     std::string m_installDir;
     std::string m_baseUrl;
     std::string m_appDir;
+    DWORD m_folderWaitMs;
 };
 
 // The whole run: 1 when another launcher holds the single-instance event, else 0.

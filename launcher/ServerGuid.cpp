@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "Files.h"
+#include "Guid.h"
 #include "SettingsStore.h"
-#include "SystemInfo.h"
 
 std::string GetServerGuid()
 {

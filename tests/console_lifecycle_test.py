@@ -1,5 +1,6 @@
 """TesselMgr.exe's single-instance road with real processes under Wine."""
 import datetime
+import hashlib
 import json
 import os
 import ssl
@@ -129,12 +130,17 @@ class ExitTest(unittest.TestCase):
     """The end of a session: a sign-in that succeeded (the result posted as a sign-in thread does)
     or one that was given up."""
 
-    def run_session(self, name, answer, wparam):
+    def run_session(self, name, answer, wparam, listed_launcher=b"new launcher"):
+        """The launcher's download left "new launcher" in update\\ and a manifest listing
+        listed_launcher's MD5 for it."""
         folder = peerkit.fresh_install_dir(name, [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
         for leftover in REMOTE_TOOL_FILES + [os.path.join("update", "TesselMgrLauncher.exe")]:
             os.makedirs(os.path.dirname(os.path.join(folder, leftover)), exist_ok=True)
             with open(os.path.join(folder, leftover), "w") as out:
                 out.write("new launcher" if "update" in leftover else "x")
+        with open(os.path.join(folder, "update", "TesselMgr.txt"), "w") as manifest:
+            manifest.write(f"[launcher]\nmd5={hashlib.md5(listed_launcher).hexdigest()}\n"
+                           "SavePath=TesselMgrLauncher.exe\n")
         with open(os.path.join(folder, "TesselMgrLauncher.exe"), "w") as out:
             out.write("old launcher")
         with WebServicePeer(folder, TEST_KEY) as service:
@@ -153,6 +159,15 @@ class ExitTest(unittest.TestCase):
         with open(os.path.join(folder, "TesselMgrLauncher.exe")) as launcher:
             self.assertEqual("new launcher", launcher.read())
         self.assertIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), read_log(folder))
+
+    def test_launcher_copy_cut_short_is_not_installed(self):
+        folder, code, _ = self.run_session("lifecycle-exit-partial", WM_LOGIN_RESULT, 1,
+                                           listed_launcher=b"new launcher, whole")
+        self.assertEqual(0, code)
+        with open(os.path.join(folder, "TesselMgrLauncher.exe")) as launcher:
+            self.assertEqual("old launcher", launcher.read())
+        self.assertTrue(os.path.exists(os.path.join(folder, "update", "TesselMgrLauncher.exe")))
+        self.assertIn("与TesselMgr.txt中的Md5不符，不替换升级程序".encode("gbk"), read_log(folder))
 
     def test_cancelled_sign_in_neither_signs_out_nor_cleans_up(self):
         folder, code, logouts = self.run_session("lifecycle-cancel", WM_LOGIN_ABORT, 0)

@@ -9,16 +9,21 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
+
+from cryptography.hazmat.primitives import serialization
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
+from http_peer import make_ca, make_server_cert  # noqa: E402
 
 LAUNCHER = os.path.join(peerkit.BINARY_DIR, "launcher", "TesselMgrLauncher.exe")
 # Records its command line in "<its path>.cmdline" and, started as the launcher starts the console, ends.
 PROBE = os.path.join(peerkit.BINARY_DIR, "foundation", "TarvoProbe.exe")
 PREFIX = "/zol/downapp/TesselMgr/"
 SERVER_LIFETIME = 240
+HANG_LIMIT = 60
 
 
 def md5(data):
@@ -26,11 +31,15 @@ def md5(data):
 
 
 class UpdateServer:
-    """Serves fixed bodies under the manifest prefix on an ephemeral 127.0.0.1 port and notes each path."""
+    """Serves fixed bodies under the manifest prefix on an ephemeral 127.0.0.1 port and notes each path.
+    Paths in `hanging` get their whole length announced and half the body, then the connection
+    stays open until `release` is set. With a TLS context it serves https."""
 
-    def __init__(self, files):
+    def __init__(self, files, tls=None):
         self.files = files
         self.requests = []
+        self.hanging = set()
+        self.release = threading.Event()
         owner = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -41,19 +50,30 @@ class UpdateServer:
                 body = body if body is not None else b"no such file"
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
+                if self.path in owner.hanging:
+                    self.wfile.write(body[:len(body) // 2])
+                    self.wfile.flush()
+                    owner.release.wait(HANG_LIMIT)
+                    return
                 self.wfile.write(body)
 
             def log_message(self, *args):
                 pass
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.server.daemon_threads = True
+        scheme = "http"
+        if tls is not None:
+            self.server.socket = tls.wrap_socket(self.server.socket, server_side=True)
+            scheme = "https"
+        self.url = f"{scheme}://127.0.0.1:{self.server.server_address[1]}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.stopper = threading.Timer(SERVER_LIFETIME, self.server.shutdown)
         self.stopper.daemon = True
         self.stopper.start()
 
     def close(self):
+        self.release.set()
         self.stopper.cancel()
         self.server.shutdown()
         self.server.server_close()
@@ -104,13 +124,17 @@ class LauncherUpdateTest(unittest.TestCase):
         self.folder = peerkit.fresh_install_dir("launcher-update", [LAUNCHER])
         with open(os.path.join(self.folder, "TesselMgr.exe"), "wb") as console, open(PROBE, "rb") as probe:
             console.write(probe.read())
-        with open(os.path.join(self.folder, "settings.ini"), "w") as settings:
-            settings.write(f"[Tarvo]\nUpdateServerUrl={self.server.url}\nSharedKey=TestKey_16bytes!\n")
+        self.write_settings(self.server.url)
 
     def tearDown(self):
         self.server.close()
         for link in common_desktop_links():
             os.remove(link)
+
+    def write_settings(self, url, extra=""):
+        """Only the keys the launcher uses: any other missing key must go unmentioned in its log."""
+        with open(os.path.join(self.folder, "settings.ini"), "w") as settings:
+            settings.write(f"[Tarvo]\nUpdateServerUrl={url}\nSharedKey=TestKey_16bytes!\n{extra}")
 
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
@@ -119,11 +143,11 @@ class LauncherUpdateTest(unittest.TestCase):
         with open(self.path(*parts), "rb") as f:
             return f.read()
 
-    def run_launcher(self):
+    def run_launcher(self, server=None):
         record = self.path("TesselMgr.exe.cmdline")
         if os.path.exists(record):
             os.remove(record)
-        del self.server.requests[:]
+        del (server or self.server).requests[:]
         code, output = run_program([self.path("TesselMgrLauncher.exe")], cwd=self.folder)
         self.assertEqual(0, code, output)
         peerkit.wait_for_file(record)
@@ -150,6 +174,9 @@ class LauncherUpdateTest(unittest.TestCase):
         log = self.log_text()
         self.assertIn("没有找到TesselMgr.txt文件", log)
         self.assertIn("读取下载的配置文件项short为空.", log)
+        # The launcher walks no network adapter and names no setting it does not read.
+        for absent in ("ip=", "mac=", "[Settings]"):
+            self.assertNotIn(absent, log)
         links = common_desktop_links()
         self.assertEqual(1, len(links))
         self.assertTrue(os.path.realpath(links[0]).startswith(os.path.realpath(os.environ["WINEPREFIX"])))
@@ -164,6 +191,56 @@ class LauncherUpdateTest(unittest.TestCase):
         self.assertEqual(original_launcher, self.read("TesselMgrLauncher.exe"))
         self.assertEqual(self.next_launcher, self.read("update", "tesselmgrLAUNCHER.exe"))
         self.assertEqual(first_guid, server_guid()[1])
+
+    def test_killed_download_leaves_nothing_that_a_later_run_installs(self):
+        whole = os.urandom(512 * 1024)
+        self.server.files[PREFIX + "TesselMgr.txt"] = section("big", md5(whole), "big.dat").encode("gbk")
+        self.server.files[PREFIX + "big.dat"] = whole
+        self.server.hanging.add(PREFIX + "big.dat")
+        launcher = subprocess.Popen([peerkit.WINE64, self.path("TesselMgrLauncher.exe")], cwd=self.folder,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 90
+            while PREFIX + "big.dat" not in self.server.requests:
+                self.assertLess(time.monotonic(), deadline, "the launcher never asked for the file")
+                time.sleep(0.1)
+            # Half the body has gone out; give the launcher time to write it.
+            time.sleep(2)
+        finally:
+            launcher.kill()
+            launcher.wait(30)
+        self.assertFalse(os.path.exists(self.path("update", "big.dat")))
+
+        self.server.hanging.clear()
+        self.server.release.set()
+        self.run_launcher()
+        self.assertFalse(os.path.exists(self.path("big.dat")))
+        self.assertEqual(whole, self.read("update", "big.dat"))
+
+        self.run_launcher()
+        self.assertEqual(whole, self.read("big.dat"))
+
+    def test_https_update_server_is_verified(self):
+        ca_key, ca_cert = make_ca("Launcher Test CA")
+        with open(self.path("ca.pem"), "wb") as ca:
+            ca.write(ca_cert.public_bytes(serialization.Encoding.PEM))
+        tls = make_server_cert(ca_key, ca_cert, ["localhost"], ["127.0.0.1"], self.folder, "update-server")
+        other_key, other_cert = make_ca("Untrusted Test CA")
+        with open(self.path("other.pem"), "wb") as other:
+            other.write(other_cert.public_bytes(serialization.Encoding.PEM))
+        server = UpdateServer(dict(self.server.files), tls)
+        try:
+            self.write_settings(server.url, "CaBundle=other.pem\n")
+            self.run_launcher(server)
+            self.assertEqual([], server.requests)
+            self.assertFalse(os.path.exists(self.path("update", "res", "data.txt")))
+
+            self.write_settings(server.url, "CaBundle=ca.pem\n")
+            self.run_launcher(server)
+            self.assertIn(PREFIX + "TesselMgr.txt", server.requests)
+            self.assertEqual(self.data, self.read("update", "res", "data.txt"))
+        finally:
+            server.close()
 
 
 if __name__ == "__main__":

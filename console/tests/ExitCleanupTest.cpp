@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExitCleanup.h"
+#include "Md5.h"
 #include "TextConvert.h"
 
 namespace {
@@ -51,7 +52,7 @@ protected:
     void TearDown() override
     {
         for (const char* name : {"debug.log", "TesselMgrLauncher.exe", "update\\TesselMgrLauncher.exe",
-                                 "KQVnc.dll", "KQVnc.ini", "KQRemoteLibrary.7Z", "7za.exe",
+                                 "update\\TesselMgr.txt", "KQVnc.dll", "KQVnc.ini", "KQRemoteLibrary.7Z", "7za.exe",
                                  "keep.txt"}) {
             DeleteFileA(Path(name).c_str());
         }
@@ -68,6 +69,17 @@ protected:
     {
         std::ifstream in(Path(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The manifest the launcher downloaded, with one entry.
+    void Manifest(const std::string& md5, const std::string& savePath) const
+    {
+        Write("update\\TesselMgr.txt", "[launcher]\r\nmd5=" + md5 + "\r\nSavePath=" + savePath + "\r\n");
+    }
+    // A launcher copy that the manifest lists.
+    void VerifiedCopy(const std::string& content) const
+    {
+        Write("update\\TesselMgrLauncher.exe", content);
+        Manifest(Md5String(content), "TesselMgrLauncher.exe");
     }
     bool Exists(const std::string& name) const
     {
@@ -89,7 +101,7 @@ protected:
 TEST_F(ExitCleanupTest, RunsEveryStepInOrderAndDeletesTheLeftovers)
 {
     Write("debug.log", "cef");
-    Write("update\\TesselMgrLauncher.exe", "new launcher");
+    VerifiedCopy("new launcher");
     Write("TesselMgrLauncher.exe", "old launcher");
     for (const char* name : {"KQVnc.dll", "KQVnc.ini", "KQRemoteLibrary.7Z", "7za.exe", "keep.txt"})
         Write(name, "x");
@@ -118,7 +130,7 @@ TEST_F(ExitCleanupTest, RunsEveryStepInOrderAndDeletesTheLeftovers)
 
 TEST_F(ExitCleanupTest, LockedLauncherKeepsBothCopies)
 {
-    Write("update\\TesselMgrLauncher.exe", "new launcher");
+    VerifiedCopy("new launcher");
     Write("TesselMgrLauncher.exe", "old launcher");
     // A running launcher keeps its file open without write sharing.
     HANDLE running = CreateFileA(Path("TesselMgrLauncher.exe").c_str(), GENERIC_READ,
@@ -130,6 +142,42 @@ TEST_F(ExitCleanupTest, LockedLauncherKeepsBothCopies)
 
     EXPECT_EQ("old launcher", Read("TesselMgrLauncher.exe"));
     EXPECT_EQ("new launcher", Read("update\\TesselMgrLauncher.exe"));
+}
+
+TEST_F(ExitCleanupTest, OnlyACopyWithTheManifestsDigestReplacesTheLauncher)
+{
+    const std::string whole = "the whole next launcher";
+    const std::string digest = Md5String(whole);
+    std::string upper = digest;
+    for (char& c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        const char* name;
+        std::string copy;
+        std::string md5; // empty: no manifest
+        const char* savePath;
+        bool replaces;
+    } cases[] = {
+        {"listed", whole, digest, "TesselMgrLauncher.exe", true},
+        {"case and dot", whole, upper, "./tesselmgrLAUNCHER.exe", true},
+        {"cut in the middle", whole.substr(0, whole.size() / 2), digest, "TesselMgrLauncher.exe", false},
+        {"no manifest", whole, "", "", false},
+        {"listed for another file", whole, digest, "other\\TesselMgrLauncher.exe", false},
+        {"invalid entry", whole, digest.substr(1), "TesselMgrLauncher.exe", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("TesselMgrLauncher.exe", "installed launcher");
+        Write("update\\TesselMgrLauncher.exe", c.copy);
+        DeleteFileA(Path("update\\TesselMgr.txt").c_str());
+        if (!c.md5.empty())
+            Manifest(c.md5, c.savePath);
+
+        Run(m_dir);
+
+        EXPECT_EQ(c.replaces ? c.copy : "installed launcher", Read("TesselMgrLauncher.exe"));
+        EXPECT_EQ(!c.replaces, Exists("update\\TesselMgrLauncher.exe"));
+    }
 }
 
 TEST_F(ExitCleanupTest, NoLauncherUpdateLeavesTheInstalledOne)

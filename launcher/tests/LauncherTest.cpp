@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Md5.h"
 #include "TestFiles.h"
 #include "TextConvert.h"
+#include "UpdateFolderLock.h"
 #include "Versions.h"
 
 namespace {
@@ -206,6 +208,58 @@ TEST_F(LauncherTest, ApplyInstallsValidEntriesButNeverTheLauncherItself)
     std::string text = log.NewText();
     EXPECT_NE(std::string::npos, text.find("short.dat文件Md5数据异常，不升级"));
     EXPECT_NE(std::string::npos, text.find("../../outside.dat文件Md5数据异常，不升级"));
+}
+
+TEST_F(LauncherTest, ApplyInstallsOnlyCopiesWhoseMd5MatchesTheManifest)
+{
+    WriteWithFolders(Installed("whole.dat"), "old");
+    WriteWithFolders(Installed("cut.dat"), "old");
+    WriteWithFolders(Pending("whole.dat"), "whole file");
+    WriteWithFolders(Pending("cut.dat"), "whole f");
+    WriteWithFolders(Pending("TesselMgr.txt"), Section("whole", Md5String("whole file"), "whole.dat") +
+                                                  Section("cut", Md5String("whole file"), "cut.dat") +
+                                                  Section("absent", Md5String("absent"), "absent.dat"));
+
+    LogMark log;
+    CLauncher(environment, installDir, kServer).ApplyPendingUpdate();
+
+    EXPECT_EQ("whole file", ReadWholeFile(Installed("whole.dat")));
+    EXPECT_EQ("old", ReadWholeFile(Installed("cut.dat")));
+    EXPECT_EQ("whole f", ReadWholeFile(Pending("cut.dat")));
+    EXPECT_FALSE(FileExists(Installed("absent.dat")));
+    std::string text = log.NewText();
+    EXPECT_NE(std::string::npos, text.find("[TesselMgrLauncher] 文件" + Pending("cut.dat") + " Md5与配置不一致，不升级"));
+    EXPECT_EQ(std::string::npos, text.find("absent.dat"));
+}
+
+TEST_F(LauncherTest, FolderHeldByAnUpdatingConsoleIsLeftAlone)
+{
+    WriteWithFolders(Pending("TesselMgr.zip"), "the console's package under transfer");
+    Serve("TesselMgr.txt", Section("a", Md5String("a"), "a.dat"));
+    Serve("a.dat", "a");
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // The lock belongs to a thread: another thread stands for the console.
+    std::thread console([&] {
+        CUpdateFolderLock lock(1000);
+        EXPECT_TRUE(lock.Held());
+        SetEvent(taken);
+        WaitForSingleObject(release, 30000);
+    });
+    WaitForSingleObject(taken, 10000);
+
+    LogMark log;
+    CLauncher(environment, installDir, kServer, 300).DownloadNextUpdate();
+    EXPECT_TRUE(environment.downloads.empty());
+    EXPECT_EQ("the console's package under transfer", ReadWholeFile(Pending("TesselMgr.zip")));
+    EXPECT_NE(std::string::npos, log.NewText().find("[TesselMgrLauncher] 升级目录正被控制台使用，本次跳过"));
+
+    SetEvent(release);
+    console.join();
+    CLauncher(environment, installDir, kServer, 300).DownloadNextUpdate();
+    EXPECT_EQ("a", ReadWholeFile(Pending("a.dat")));
+    CloseHandle(taken);
+    CloseHandle(release);
 }
 
 TEST_F(LauncherTest, ApplyWithoutManifestOnlyLogs)

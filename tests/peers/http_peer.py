@@ -16,6 +16,7 @@ Paths (the same on every server; every request is counted under its path):
   /to-http/<id>         302 to the plain HTTP server's /echo/<id>
   /stall                200 "late" after 8 s
   /files/<name>         200 with the bytes of <dir>/<name>
+  /cut/<name>           200 announcing the whole length of <dir>/<name>, then half of it and the end
   /hits/<path>          200 with the number of requests seen for /<path>
 """
 import argparse
@@ -154,10 +155,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif kind == "files":
             with open(os.path.join(state.folder, os.path.basename(parts[-1])), "rb") as f:
                 self.reply(200, f.read())
+        elif kind == "cut":
+            self.reply_half()
         elif kind == "hits":
             self.reply(200, str(state.seen("/" + "/".join(parts[1:]))).encode())
         else:
             self.reply(400, b"unknown path")
+
+    def reply_half(self):
+        with open(os.path.join(self.server.state.folder, os.path.basename(self.path)), "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body[:len(body) // 2])
+        self.wfile.flush()
+        self.close_connection = True
 
 
 class Server(http.server.ThreadingHTTPServer):
