@@ -11,10 +11,16 @@
 //   ConsoleProbe postclass <class> <message> <ms> [wParam]
 //                                     like post, to the console's window of that class; prints
 //                                     "found" once it is there
+//   ConsoleProbe keep <name>...       keeps the settings store's values of those names, prints
+//                                     "kept", and puts them back once its input ends
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
+#include <vector>
+
+#include "SavedRegistryValues.h"
 
 namespace {
 const wchar_t kEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B-E29D47A0B6F3)]";
@@ -120,6 +126,16 @@ int SignIn(const wchar_t* account, const wchar_t* password, DWORD ms)
     return PostMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0) ? 0 : 1;
 }
 
+int Keep(std::vector<std::wstring> names)
+{
+    CSavedRegistryValues saved(L"Software\\TesselSrv\\Pellmor", std::move(names));
+    std::printf("kept\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
 int Record(const wchar_t* file, const wchar_t* text)
 {
     FILE* out = _wfopen(file, L"a");
@@ -145,7 +161,10 @@ int wmain(int argc, wchar_t** argv)
     if ((argc == 5 || argc == 6) && wcscmp(argv[1], L"postclass") == 0)
         return PostToClass(argv[2], wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10),
                            argc == 6 ? wcstoul(argv[5], nullptr, 10) : 0);
-    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text> | "
-                         "signin <account> <password> <ms> | postclass <class> <message> <ms> [wParam]\n");
+    if (argc >= 3 && wcscmp(argv[1], L"keep") == 0)
+        return Keep(std::vector<std::wstring>(argv + 2, argv + argc));
+    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
+                         " | keep <name>... | signin <account> <password> <ms>"
+                         " | postclass <class> <message> <ms> [wParam]\n");
     return 2;
 }
