@@ -16,6 +16,7 @@
 #include "HandleGateServerBase.h"
 #include "MainWindowEnvironment.h"
 #include "MainWindowRecords.h"
+#include "MainWindowWorkers.h"
 #include "NetbarInfo.h"
 #include "NetbarListOwner.h"
 #include "StatisticsQueue.h"
@@ -34,6 +35,7 @@ public:
     static constexpr int64_t kRemoteSessionTimeoutSeconds = 20;
     static constexpr int64_t kRefreshGapSeconds = 4;
     static constexpr int kNoSavedTab = -1;
+    static const wchar_t kTitle[];
 
     explicit DlgMain(IMainWindowEnvironment& environment = SystemMainWindowEnvironment());
     ~DlgMain() override;
@@ -47,6 +49,8 @@ public:
     UiLib::CControlUI* CreateControl(const wchar_t* className) override;
 
     std::string GetWebToken();
+    // Posts the pending counters when both calls succeed; the refresh worker and page commands.
+    bool RefreshPendingNum();
     std::string GetAccount() const { return m_account; }
     void SetTabFlags(int page);
     void QueueStatistics(const std::string& record);
@@ -64,6 +68,13 @@ public:
     // Groups (the parsing of the service's list; the rest lands with the history and pages).
     void ParseGroups(const std::string& text);
     void ClearGroups();
+    // A copy of the first netbar with that gid over all groups; a default record when none.
+    NetbarInfo FindNetbarByGid(const std::wstring& gid) const;
+    // The flags of the first netbar with that gid, under the abnormal lock; false when none.
+    bool LookupNetbarState(const std::wstring& gid, uint8_t& statusOk, uint8_t& online);
+    // A page renamed a netbar (any thread): the main thread renames its rows and records.
+    void NavigateNewNetbar(const std::string& newName, const std::string& gid);
+    const std::vector<NetbarInfo>& GetHistory() const { return m_history; }
 
     // INetbarListOwner: what the rows ask for.
     HWND GetOwnerWindow() const override { return m_hWnd; }
@@ -138,6 +149,8 @@ private:
     void ShowHistoryList();
     void ReportHistory();
     void StartLoadHistory();
+    void LoadHistoryThread();
+    void ReportHistoryThread(const std::string& text);
     void OnRetryRemote(WPARAM length, LPARAM bytes);
     void ShowRemoteAssistDlg();
     void SetPerformanceViewing(const std::string& serverCode, bool on);
@@ -152,6 +165,7 @@ private:
     CStatisticsQueue m_statQueue;
     CTXLRequestGataServer m_gateClient;
     CWebApiClient* m_webApi = nullptr;
+    std::unique_ptr<CMainWindowWorkers> m_workers;
     std::vector<NetbarGroupInfo> m_groups;
     std::vector<NetbarInfo> m_history;
     NetbarServerList* m_allList = nullptr;
@@ -179,4 +193,5 @@ private:
     int64_t m_lastRefreshClick = 0;
     bool m_refreshClicked = false;
     bool m_historyLoadStarted = false;
+    std::string m_lastReportedHistory;
 };

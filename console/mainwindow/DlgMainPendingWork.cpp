@@ -7,16 +7,11 @@
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
-// Worker threads (refresh, daily restart, token keep-alive, dashboard opener, page commands):
-// not started work ends at once.
-void DlgMain::DailyRestartThread() {}
-void DlgMain::TokenKeepAliveThread() {}
-void DlgMain::RefreshThread() {}
+// Worker threads (dashboard opener, page commands): not started work ends at once.
 void DlgMain::OpenDashboardThread() {}
 void DlgMain::JsCommandThread() {}
 
-// First-run tutorial, drag hook and gate receiver.
-void DlgMain::ShowTutorialOnFirstRun() {}
+// Drag hook and gate receiver.
 void DlgMain::StoreDragHookWindow() {}
 void DlgMain::RemoveDragHook() {}
 void DlgMain::StartGateReceiver() {}
@@ -63,12 +58,7 @@ void DlgMain::OpenNetbar(const NetbarInfo& record)
     SendMessageW(WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
 }
 
-// History, renaming and the page's remote work.
-void DlgMain::RenameNetbar(const NetbarInfo&) {}
-void DlgMain::AddHistory(const std::string&) {}
-void DlgMain::ShowHistoryList() {}
-void DlgMain::ReportHistory() {}
-void DlgMain::StartLoadHistory() {}
+// The page's remote work.
 void DlgMain::OnRetryRemote(WPARAM, LPARAM) {}
 void DlgMain::ShowRemoteAssistDlg() {}
 void DlgMain::SetPerformanceViewing(const std::string&, bool) {}

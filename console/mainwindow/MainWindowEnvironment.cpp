@@ -6,8 +6,11 @@
 #include <thread>
 
 #include "Files.h"
+#include "Processes.h"
 
 namespace {
+
+constexpr DWORD kOwnPathBytes = 1024;
 
 class CSystemEnvironment : public IMainWindowEnvironment {
 public:
@@ -17,6 +20,13 @@ public:
     void OpenInBrowser(const std::wstring& address) override
     {
         ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+    void SleepMs(uint32_t ms) override { Sleep(ms); }
+    void StartOwnExecutable(const char* argument) override
+    {
+        char self[kOwnPathBytes] = {};
+        GetModuleFileNameA(nullptr, self, kOwnPathBytes);
+        RunAsAdministrator(self, argument);  // a failure is logged there
     }
 };
 

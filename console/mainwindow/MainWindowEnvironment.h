@@ -1,6 +1,7 @@
 #pragma once
-// What the main window takes from the system: the clock, its detached worker threads and the
-// system browser. Tests hand in their own to set the time and to see which workers would start.
+// What the main window takes from the system: the clock and the workers' waits, its detached
+// worker threads, the system browser and the start of a new console. Tests hand in their own to
+// set the time, to pass the waits at once and to see which workers would start.
 #include <windows.h>
 
 #include <cstdint>
@@ -17,6 +18,10 @@ public:
     virtual void StartDetached(const char* name, std::function<void()> body) = 0;
     // Hands an address to the system's browser.
     virtual void OpenInBrowser(const std::wstring& address) = 0;
+    // The workers' waits (hours for the daily restart, minutes for the keep-alive).
+    virtual void SleepMs(uint32_t ms) = 0;
+    // Starts the console's own executable with one argument, as administrator.
+    virtual void StartOwnExecutable(const char* argument) = 0;
 
 protected:
     ~IMainWindowEnvironment() = default;

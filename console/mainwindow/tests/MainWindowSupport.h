@@ -14,17 +14,25 @@ public:
     uint64_t TickMs() override { return tick; }
     void StartDetached(const char* name, std::function<void()>) override { started.push_back(name); }
     void OpenInBrowser(const std::wstring& address) override { opened.push_back(address); }
+    void SleepMs(uint32_t ms) override { sleeps.push_back(ms); }
+    void StartOwnExecutable(const char* argument) override { ownStarts.push_back(argument); }
 
     int64_t now = 1000000;
     uint64_t tick = 50000;
     std::vector<std::string> started;
     std::vector<std::wstring> opened;
+    std::vector<uint32_t> sleeps;
+    std::vector<std::string> ownStarts;
 };
 
-// DlgMain created as the entry point creates it, its start timer run.
+constexpr wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
+constexpr wchar_t kFirstRunValue[] = L"MgrFisrtRun";
+
+// DlgMain created as the entry point creates it, its start timer run; the first-run tutorial
+// marked as seen unless told otherwise.
 class MainWindowUnderTest {
 public:
-    MainWindowUnderTest();
+    explicit MainWindowUnderTest(bool tutorialSeen = true);
     ~MainWindowUnderTest();
     HWND hwnd() const { return window.GetHWND(); }
     NetbarServerList* List(const wchar_t* name);
