@@ -11,9 +11,7 @@
 void DlgMain::OpenDashboardThread() {}
 void DlgMain::JsCommandThread() {}
 
-// Drag hook and gate receiver.
-void DlgMain::StoreDragHookWindow() {}
-void DlgMain::RemoveDragHook() {}
+// Gate receiver.
 void DlgMain::StartGateReceiver() {}
 
 // Pages: without a browser only the list follows the page.
