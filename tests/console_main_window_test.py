@@ -1,8 +1,11 @@
 """A whole sign-in under Wine: the console signs in against the stand-in web service and opens its
-main window, found by its class "DlgMain" and title; closing it ends the session."""
+main window, found by its class "DlgMain" and title; its refresh worker fetches the abnormal netbars,
+the groups and the counters, the browsing history is loaded; closing it reports the history and
+ends the session."""
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
@@ -12,6 +15,19 @@ from console_run import PROBE, close_main_window, install  # noqa: E402
 from web_service_peer import WebServicePeer  # noqa: E402
 
 TEST_KEY = "TestKey_16bytes!"
+# What the running main window asks the service for without being told to.
+REFRESH_PATHS = ["clientapi/geteventnetbar", "clientapi/showallgroup", "clientapi/log/num",
+                 "clientapi/geteventnum", "clientapi/getuselog"]
+
+
+def wait_for_requests(service, folder, paths, timeout=60):
+    """The paths that got no request before the time ran out."""
+    deadline = time.monotonic() + timeout
+    missing = list(paths)
+    while missing and time.monotonic() < deadline:
+        missing = [path for path in missing if service_requests(service, folder, path) == 0]
+        time.sleep(0.5)
+    return missing
 
 
 class MainWindowTest(unittest.TestCase):
@@ -26,6 +42,7 @@ class MainWindowTest(unittest.TestCase):
                 typed = subprocess.run([peerkit.WINE64, PROBE, "signin", "13800000000", "Demo@2026", "30000"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
                 self.assertEqual(0, typed.returncode)
+                self.assertEqual([], wait_for_requests(service, folder, REFRESH_PATHS))
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 self.assertEqual(0, console.wait(timeout=60))
             finally:
@@ -33,6 +50,8 @@ class MainWindowTest(unittest.TestCase):
                     console.kill()
             self.assertEqual(1, service_requests(service, folder, "clientapi/singlelogin"))
             self.assertEqual(1, service_requests(service, folder, "clientapi/logout"))
+            # The loaded history holds the one gid of the groups; closing reports it once.
+            self.assertEqual(1, service_requests(service, folder, "clientapi/setuselog"))
         self.assertIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), read_log(folder))
 
 

@@ -33,6 +33,7 @@ DlgMain::DlgMain(IMainWindowEnvironment& environment) : m_environment(environmen
     InitializeCriticalSection(&m_abnormalLock);
     InitializeCriticalSection(&m_jsQueueLock);
     InitializeCriticalSection(&m_sessionLock);
+    InitializeCriticalSection(&m_browserLock);
 }
 
 DlgMain::~DlgMain()
@@ -52,6 +53,7 @@ DlgMain::~DlgMain()
     if (m_hWnd && IsWindow(m_hWnd)) {
         DestroyWindow(m_hWnd);
     }
+    DeleteCriticalSection(&m_browserLock);
     DeleteCriticalSection(&m_sessionLock);
     DeleteCriticalSection(&m_jsQueueLock);
     DeleteCriticalSection(&m_abnormalLock);

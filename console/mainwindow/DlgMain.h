@@ -142,6 +142,9 @@ private:
     void StoreDragHookWindow();
     void StartGateReceiver();
     void OpenDashboardPage();
+    // Creates the browser the first time, navigates it later; any thread, touches no control.
+    void ShowDashboard(const RECT& clientArea);
+    void Navigate(const std::string& address);
     void SetListMode(WPARAM mode, const char* gid);
     void RenameNetbar(const NetbarInfo& record);
     void OpenNetbar(const NetbarInfo& record);
@@ -177,6 +180,14 @@ private:
     std::deque<std::pair<WPARAM, std::unique_ptr<std::vector<VARIANT>>>> m_jsQueue;
     DlgUserInfo* m_userInfoDlg = nullptr;
     uint8_t m_browserShown = 0;
+    // The one page browser, made on the dashboard opener's thread and used from the main and
+    // page-command threads.
+    CRITICAL_SECTION m_browserLock;
+    std::shared_ptr<IPageBrowser> m_browser;
+    bool m_browserCreated = false;
+    // What the dashboard opener needs from the controls, read on the main thread before it starts.
+    bool m_openerShowsDashboard = false;
+    RECT m_openerArea = {};
     uint8_t m_remoteBusy = 0;
     uint8_t m_viewingPerformance = 0;
     UiLib::CTabLayoutUI* m_tabFunction = nullptr;

@@ -7,28 +7,11 @@
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
-// Worker threads (dashboard opener, page commands): not started work ends at once.
-void DlgMain::OpenDashboardThread() {}
+// Page commands: not started work ends at once.
 void DlgMain::JsCommandThread() {}
 
 // Gate receiver.
 void DlgMain::StartGateReceiver() {}
-
-// Pages: without a browser only the list follows the page.
-void DlgMain::OpenDashboardPage()
-{
-    if (CurrentTab() != 0) {
-        return;
-    }
-    PostMessageW(WM_MAIN_LIST_MODE, 0, 0);
-}
-
-void DlgMain::OpenPendingListPage() { PostMessageW(WM_MAIN_LIST_MODE, 1, 0); }
-
-void DlgMain::OpenSingleBarPage(const std::string&, const std::string& gid)
-{
-    SendMessageW(WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
-}
 
 void DlgMain::SetListMode(WPARAM mode, const char* gid)
 {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Files.h"
+#include "LogWriter.h"
 #include "Processes.h"
 
 namespace {
@@ -27,6 +28,13 @@ public:
         char self[kOwnPathBytes] = {};
         GetModuleFileNameA(nullptr, self, kOwnPathBytes);
         RunAsAdministrator(self, argument);  // a failure is logged there
+    }
+    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&) override
+    {
+        // The browser host of this build creates no browsers (CCEF3Manager::CreateBrowser goes here);
+        // navigations then have no effect, as before a browser exists.
+        WriteLog("[TesselMgr] the browser host cannot create the page browser");
+        return nullptr;
     }
 };
 

@@ -6,7 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+// The main window's one page browser.
+class IPageBrowser {
+public:
+    virtual ~IPageBrowser() = default;
+    // Hands the load to the browser's own thread.
+    virtual void NavigateTo(const std::string& address) = 0;
+};
 
 class IMainWindowEnvironment {
 public:
@@ -22,6 +31,10 @@ public:
     virtual void SleepMs(uint32_t ms) = 0;
     // Starts the console's own executable with one argument, as administrator.
     virtual void StartOwnExecutable(const char* argument) = 0;
+    // The windowed page browser in parent over area, loading address, hidden until its first load
+    // ends; null when no browser could be made.
+    virtual std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND parent, const RECT& area,
+                                                            const std::string& address) = 0;
 
 protected:
     ~IMainWindowEnvironment() = default;

@@ -9,6 +9,7 @@
 #include "NetbarServerItem.h"
 #include "PageAddresses.h"
 #include "Registry.h"
+#include "Settings.h"
 #include "WindowMessages.h"
 
 using UiLib::Testing::PumpMessages;
@@ -184,4 +185,36 @@ TEST(FirstRunTutorial, ShowsOnceWhenNotSeenBefore)
         ASSERT_TRUE(ReadRegDword(kSettingsKey, kFirstRunValue, &after));
         EXPECT_EQ(c.shown ? 0u : c.before, after);
     }
+}
+
+TEST(Pages, TheOpenerCreatesTheOneBrowserAndLaterPagesNavigateIt)
+{
+    MainWindowUnderTest main;
+    main.LoadGroups(kGroups);
+    const std::string base = GetSettings().webServiceUrl;
+    const std::string token = main.window.GetWebToken();
+    EXPECT_TRUE(main.environment.browserAddresses.empty());
+    main.environment.RunWorker("OpenDashboardThread");
+    ASSERT_EQ(std::vector<std::string>{DashboardAddress(base, token)}, main.environment.browserAddresses);
+    RECT client;
+    GetClientRect(main.hwnd(), &client);
+    EXPECT_EQ(client.left + 310, main.environment.browserAreas[0].left);
+    EXPECT_EQ(client.right, main.environment.browserAreas[0].right);
+
+    SendMessageW(main.hwnd(), WM_MAIN_SHOW_DASHBOARD, 0, 0);
+    main.window.OpenPendingListPage();
+    SendMessageW(main.hwnd(), WM_MAIN_OPEN_NETBAR, 0, reinterpret_cast<LPARAM>(&main.window.GetGroups()[1].netbars[0]));
+    main.window.OpenSingleBarPage("S1", "9");
+    EXPECT_EQ((std::vector<std::string>{DashboardAddress(base, token), PendingListAddress(base, token),
+                                        SingleBarAddress(base, token, "5", ""), SingleBarAddress(base, token, "9", "S1")}),
+              main.environment.browser->navigations);
+    EXPECT_EQ(1u, main.environment.browserAddresses.size()) << "one browser per process";
+    EXPECT_EQ((std::vector<std::wstring>{L"5", L"9"}), HistoryGids(main.window));
+
+    // The history page shows the latest visit; a dashboard request then navigates nowhere.
+    ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"optHistory"));
+    PumpMessages(60);
+    const size_t before = main.environment.browser->navigations.size();
+    SendMessageW(main.hwnd(), WM_MAIN_SHOW_DASHBOARD, 0, 0);
+    EXPECT_EQ(before, main.environment.browser->navigations.size());
 }
