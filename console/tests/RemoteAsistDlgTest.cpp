@@ -127,11 +127,13 @@ TEST(RemoteAssistClose, CloseAndCancelEndTheDialogWithCodeOne)
 {
     RecordingOwner owner;
     for (const wchar_t* button : {L"btnClose", L"btnCancel"}) {
-        CRemoteAsistDlg dialog;
-        HWND window = dialog.Create(owner.hwnd(), L"远程协助", kDialogStyle, 0, 0, 0, 135, 135);
-        ASSERT_NE(nullptr, window);
-        RunSoon([window, button] { UiLib::Testing::PostClick(window, button); });
-        EXPECT_EQ(1u, dialog.ShowModal()) << button;
-        EXPECT_FALSE(IsWindow(window));
+        HWND shown = nullptr;
+        RunWhenWindowAppears(L"CRemoteAsistDlg", [&shown, button](HWND window) {
+            shown = window;
+            UiLib::Testing::PostClick(window, button);
+        });
+        EXPECT_EQ(1u, CRemoteAsistDlg::ShowOver(owner.hwnd())) << button;
+        ASSERT_NE(nullptr, shown);
+        EXPECT_FALSE(IsWindow(shown));
     }
 }

@@ -191,6 +191,9 @@ TEST_F(ServerLaunchers, TightVncRoadsStartTheViewerWithCheckedArguments)
          "-host=relay.test:12590 -password=SrvPass#01 -machinecode=SrvMachine01 -scale=auto"},
         {relay + R"(,"viewonly":1})", noRelayCode, kResolvedRelay,
          "-host=127.0.0.8:12590 -password=SrvPass#02 -machinecode=SrvMachine02 -scale=auto -viewonly=yes"},
+        // A client machine's code, asked for by its MAC when there is no server code.
+        {R"({"gid":"reach-mac","server_code":"","mac":"00-11-22-33-44-55","server_ip":"127.0.0.1"})", "{}",
+         kResolvedRelay, "-host=127.0.0.1 -password=TvPass0002 -scale=auto -showwallpaper=yes -user8bit=no"},
         // The relay is not resolved yet and the service names none.
         {relay + "}", noRelayCode, "", nullptr},
         // Hostile values from the service.
