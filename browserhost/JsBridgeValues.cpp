@@ -1,28 +1,33 @@
 #include "JsBridgeValues.h"
+#include <algorithm>
 
 namespace {
 // A page can hand over an array that contains itself: nesting deeper than this is left unset.
 const int kMaxArrayDepth = 64;
 
-void SetListPosition(CefRefPtr<CefListValue> list, int index, CefRefPtr<CefV8Value> value, int depth);
+void SetListPosition(CefRefPtr<CefListValue> list, int index, CefRefPtr<CefV8Value> value, int depth,
+                     ArrayElementBudget& budget);
 
-CefRefPtr<CefListValue> V8ArrayToListValue(CefRefPtr<CefV8Value> array, int depth)
+CefRefPtr<CefListValue> V8ArrayToListValue(CefRefPtr<CefV8Value> array, int depth, ArrayElementBudget& budget)
 {
     CefRefPtr<CefListValue> list = CefListValue::Create();
-    int length = array->GetArrayLength();
+    // The engine reports a length past the int range as a negative number (or clamps it).
+    int length = std::min(std::max(array->GetArrayLength(), 0), budget.elementsLeft);
+    budget.elementsLeft -= length;
     list->SetSize(length);
     for (int i = 0; i < length; ++i)
-        SetListPosition(list, i, array->GetValue(i), depth + 1);
+        SetListPosition(list, i, array->GetValue(i), depth + 1, budget);
     return list;
 }
 
-void SetListPosition(CefRefPtr<CefListValue> list, int index, CefRefPtr<CefV8Value> value, int depth)
+void SetListPosition(CefRefPtr<CefListValue> list, int index, CefRefPtr<CefV8Value> value, int depth,
+                     ArrayElementBudget& budget)
 {
     if (!value)
         return;
     if (value->IsArray()) {
         if (depth < kMaxArrayDepth)
-            list->SetList(index, V8ArrayToListValue(value, depth));
+            list->SetList(index, V8ArrayToListValue(value, depth, budget));
     } else if (value->IsString()) {
         list->SetString(index, value->GetStringValue());
     } else if (value->IsBool()) {
@@ -44,9 +49,10 @@ CefRefPtr<CefV8Value> ListValueToV8Array(CefRefPtr<CefListValue> list)
 }
 }
 
-void V8ValueToListValue(CefRefPtr<CefListValue> list, int index, CefRefPtr<CefV8Value> value)
+void V8ValueToListValue(CefRefPtr<CefListValue> list, int index, CefRefPtr<CefV8Value> value,
+                        ArrayElementBudget& budget)
 {
-    SetListPosition(list, index, value, 0);
+    SetListPosition(list, index, value, 0, budget);
 }
 
 CefRefPtr<CefV8Value> ListValueToV8Value(CefRefPtr<CefListValue> list, int index)

@@ -121,8 +121,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     std::string password;
     if (!SignIn(start.noAutoLogin, account, password))
         ShortExit(singleInstance);
-    // The main window is a later addition: until then a signed-in session ends here.
-    WriteLog("[TesselMgr]signed in as %s; the main window is not part of this build, exiting",
-             account.c_str());
+    // The main window is a later addition: until then a signed-in session ends here. The
+    // account stays out of the log.
+    WriteLog("[TesselMgr]signed in; the main window is not part of this build, exiting");
     NormalExit(singleInstance, modulePath, nullptr);
 }

@@ -201,6 +201,18 @@ bool CCEF3APP::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProces
     return true;
 }
 
+// A waiting callback keeps its context, the context the page's heap, the heap the handlers of its
+// native functions and they this object: a reply that never comes must not keep them all.
+void CCEF3APP::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context)
+{
+    for (auto it = m_pendingCallBacks.begin(); it != m_pendingCallBacks.end();) {
+        if (it->second.context && it->second.context->IsSame(context))
+            it = m_pendingCallBacks.erase(it);
+        else
+            ++it;
+    }
+}
+
 void CCEF3APP::RunReply(int browserId, int callbackId, const std::string& messageName,
                         CefRefPtr<CefListValue> arguments)
 {

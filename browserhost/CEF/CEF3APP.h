@@ -27,6 +27,9 @@ public:
     void OnWebKitInitialized() override;
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId sourceProcess,
                                   CefRefPtr<CefProcessMessage> message) override;
+    // Drops the page callbacks still waiting in the context.
+    void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefV8Context> context) override;
 
     void SetJsNativeFunc(std::string name, std::string code);
     void SetAsyJsNativeFunc(std::string name, std::string code);

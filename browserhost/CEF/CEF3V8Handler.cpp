@@ -37,8 +37,9 @@ bool CCEF3V8Handler::PostToBrowser(const std::string& function, const CefV8Value
             list->SetInt(0, -1);
         }
     }
+    ArrayElementBudget budget;
     for (size_t i = 0; i < arguments.size(); ++i)
-        V8ValueToListValue(list, (int)i + 1, arguments[i]);
+        V8ValueToListValue(list, (int)i + 1, arguments[i], budget);
     browser->SendProcessMessage(PID_BROWSER, message);
     return true;
 }

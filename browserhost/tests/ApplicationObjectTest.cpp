@@ -250,8 +250,13 @@ TEST(ApplicationObject, WebKitInitialisationRegistersTheBridgeThenTheHostExtensi
     EXPECT_EQ(1, session.processHandler.contextInitialized);
     CefString bridgeScript;
     ASSERT_TRUE(CefTestRunOn(TID_RENDERER, [&] { bridgeScript = CefTestExtensionCode("ZAVorEvu"); }));
-    EXPECT_EQ(363u, bridgeScript.length());
-    EXPECT_EQ(0u, bridgeScript.ToString().find("var _dummyCallback = function () {};var ZAVorEvu;"));
+    const std::string expectedScript =
+        "var _dummyCallback = function () {};var ZAVorEvu;if(!ZAVorEvu)ZAVorEvu = {};(function(){\tZAVorEvu."
+        "SendCPPTask = function(szReq,szJson)\t{\t\tnative function SendCPPTask();\t\treturn SendCPPTask(szReq,"
+        "szJson);\t};\tZAVorEvu.PostCPPTask = function(szReq,szJson,callback)\t{\t\tnative function PostCPPTask();"
+        "\t\treturn PostCPPTask(callback||_dummyCallback,szReq,szJson);\t};})();";
+    EXPECT_EQ(363u, expectedScript.size());
+    EXPECT_EQ(expectedScript, bridgeScript.ToString());
     EXPECT_EQ("\"object:object:object\"", session.Eval("typeof ZAVorEvu + ':' + typeof RUZidivuVed + ':' + "
                                                        "typeof DADariduDiro"));
 }

@@ -162,8 +162,16 @@ public:
         events.push_back(type * 1000 + value);
         return eventAnswer;
     }
-    bool OnDetail(BrowserEventDetailArgs args) { return args.code == 4; }
-    bool OnOtherDetail(BrowserEventDetailArgs) { return true; }
+    bool OnDetail(BrowserEventDetailArgs args)
+    {
+        details += "detail " + std::to_string(args.code) + ";";
+        return args.code == 4;
+    }
+    bool OnOtherDetail(BrowserEventDetailArgs args)
+    {
+        details += "other " + std::to_string(args.code) + ";";
+        return true;
+    }
     void OnDisplay(std::string text, int kind) { display += text + std::to_string(kind); }
     void OnLink(std::wstring, std::wstring, std::wstring, std::wstring, int, bool* cancel)
     {
@@ -174,6 +182,7 @@ public:
     bool eventAnswer = true;
     std::vector<int> events;
     std::string display;
+    std::string details;
     std::vector<bool> sawCancel;
 };
 
@@ -196,9 +205,21 @@ TEST(BrowserDelegates, EqualityCoversObjectAndEveryKind)
     AddBrowserDelegate(details, CCEF3BrowserDelegateBase());
     ASSERT_EQ(4u, details.size());
     EXPECT_EQ(nullptr, details[3]);
-    EXPECT_TRUE(NotifyBrowserDelegates(details, [](CCEF3BrowserDelegateBase& d) {
-        return d.OnBrowserEventDetail({4, -105, L"http://x/", L"net::ERR"}) || true;
-    }));
+    // Each entry calls its own member: the event member has no detail kind and stops the walk at once.
+    auto notifyDetail = [&](int code) {
+        return NotifyBrowserDelegates(details, [code](CCEF3BrowserDelegateBase& d) {
+            return d.OnBrowserEventDetail({code, -105, L"http://x/", L"net::ERR"});
+        });
+    };
+    EXPECT_FALSE(notifyDetail(4));
+    EXPECT_EQ("", host.details);
+    delete details[0];
+    details.erase(details.begin());
+    EXPECT_TRUE(notifyDetail(4));
+    EXPECT_EQ("detail 4;other 4;", host.details);
+    host.details.clear();
+    EXPECT_FALSE(notifyDetail(5));
+    EXPECT_EQ("detail 5;", host.details);
     ClearBrowserDelegateList(events);
     ClearBrowserDelegateList(details);
 }

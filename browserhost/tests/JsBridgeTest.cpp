@@ -2,6 +2,7 @@
 // commands, observed through the recorded messages and the host's callbacks.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <oleauto.h>
 #include "BridgeSupport.h"
 #include "cef_testing.h"
@@ -99,6 +100,48 @@ TEST(JsBridge, ReplyAfterNavigationRunsNothing)
         EXPECT_EQ(std::string::npos, call.find("before")) << call;
     for (const std::string& event : CefTestEvents())
         EXPECT_NE("console: ran", event);
+}
+
+TEST(JsBridge, UnansweredCallbacksGoWithTheirPage)
+{
+    int heapsBefore = CefTestLivePageHeaps();
+    CefRefPtr<CCEF3APP> app;
+    {
+        BridgeSession session;
+        session.client->HoldReplies(true);
+        ASSERT_TRUE(session.OpenPage(PageWithScript("ZAVorEvu.PostCPPTask('a','b',function(){});")));
+        ASSERT_TRUE(session.client->WaitForHeldReplies(1));
+        ASSERT_TRUE(session.Navigate(PageWithScript("ZAVorEvu.PostCPPTask('c','d',function(){});")));
+        ASSERT_TRUE(session.client->WaitForHeldReplies(2));
+        int heaps = 0;
+        ASSERT_TRUE(CefTestRunOn(TID_RENDERER, [&] { heaps = CefTestLivePageHeaps(); }));
+        EXPECT_EQ(heapsBefore + 1, heaps);  // the first page's heap went with its context
+        app = session.app;
+    }
+    // Closing the browser let go of the second page, and nothing holds the application object.
+    EXPECT_EQ(heapsBefore, CefTestLivePageHeaps());
+    EXPECT_TRUE(app->HasOneRef());
+}
+
+// Getters and Proxy traps that throw while the bridge reads page values fail only that read.
+TEST(JsBridge, ThrowingGettersAndTrapsFailOnlyTheirRead)
+{
+    BridgeSession session;
+    ASSERT_TRUE(session.OpenPage(PageWithScript(
+        "var ran = [];"
+        "function Boom(){ throw new Error('boom'); }"
+        "var element = [1, 2]; Object.defineProperty(element, 0, {get: Boom});"
+        "var named = function(){ ran.push('named'); }; Object.defineProperty(named, 'name', {get: Boom});"
+        "RUZidivuVed = new Proxy({}, {has: Boom, get: Boom});")));
+    EXPECT_EQ("undefined", session.Eval("ZAVorEvu.PostCPPTask(element, 'x', named)"));
+    EXPECT_EQ("undefined", session.Eval("DADariduDiro.MatrixCommunicateAsyn('a', 'b')"));
+    ASSERT_TRUE(session.WaitForEval("ran.join()", "\"named\""));
+    std::vector<std::string> messages = {"PostCPPTask [0,null,[null,2],\"x\"]",
+                                         "MatrixCommunicateAsyn [-1,\"a\",\"b\"]"};
+    EXPECT_EQ(messages, session.MessagesToBrowser());
+    std::string before = "before " + std::to_string(session.BrowserId()) + " PostCPPTask ";
+    std::vector<std::string> calls = session.host.Calls();
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), before));
 }
 
 TEST(JsBridge, DummyCallbackRunsForAReplyWithoutPageCallback)

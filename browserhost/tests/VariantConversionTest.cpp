@@ -198,9 +198,10 @@ TEST(VariantConversion, MessageValuesRoundTripThroughTheEngine)
     ASSERT_TRUE(session.OpenPage(PageWithScript("")));
     InPage(session, [&](CefRefPtr<CefV8Context> context) {
         CefRefPtr<CefListValue> list = CefListValue::Create();
-        V8ValueToListValue(list, 0, Evaluate(context, "[1,'s',[true],2.5,null]"));
-        V8ValueToListValue(list, 1, Evaluate(context, "(function(){})"));
-        V8ValueToListValue(list, 2, Evaluate(context, "'end'"));
+        ArrayElementBudget budget;
+        V8ValueToListValue(list, 0, Evaluate(context, "[1,'s',[true],2.5,null]"), budget);
+        V8ValueToListValue(list, 1, Evaluate(context, "(function(){})"), budget);
+        V8ValueToListValue(list, 2, Evaluate(context, "'end'"), budget);
         ASSERT_EQ(VTYPE_LIST, list->GetType(0));
         EXPECT_EQ(VTYPE_NULL, list->GetType(1));
         CefRefPtr<CefV8Value> back = ListValueToV8Value(list, 0);
@@ -210,8 +211,50 @@ TEST(VariantConversion, MessageValuesRoundTripThroughTheEngine)
         EXPECT_TRUE(ListValueToV8Value(list, 9)->IsNull());
         // An array holding itself stops at the nesting limit instead of exhausting the stack.
         CefRefPtr<CefListValue> cyclic = CefListValue::Create();
-        V8ValueToListValue(cyclic, 0, Evaluate(context, "var a = [1]; a.push(a); a"));
+        V8ValueToListValue(cyclic, 0, Evaluate(context, "var a = [1]; a.push(a); a"), budget);
         EXPECT_EQ(VTYPE_LIST, cyclic->GetType(0));
+    });
+}
+
+// The positions of a list and of every list nested in it.
+size_t CountPositions(CefRefPtr<CefListValue> list)
+{
+    size_t count = list->GetSize();
+    for (size_t i = 0; i < list->GetSize(); ++i) {
+        if (list->GetType(i) == VTYPE_LIST)
+            count += CountPositions(list->GetList(i));
+    }
+    return count;
+}
+
+TEST(VariantConversion, PageArraysAreBoundedInElementsAndLength)
+{
+    const size_t kBudget = ArrayElementBudget().elementsLeft;
+    BridgeSession session;
+    ASSERT_TRUE(session.OpenPage(PageWithScript("")));
+    InPage(session, [&](CefRefPtr<CefV8Context> context) {
+        // The same array twice at every level: 2^22 leaves, of which one message takes its budget,
+        // depth first.
+        CefRefPtr<CefListValue> doubling = CefListValue::Create();
+        ArrayElementBudget budget;
+        V8ValueToListValue(doubling, 0, Evaluate(context, "var d = [7, 8]; for (var i = 0; i < 21; ++i) d = [d, d]; d"),
+                           budget);
+        V8ValueToListValue(doubling, 1, Evaluate(context, "[1]"), budget);
+        EXPECT_EQ(kBudget + 2, CountPositions(doubling));
+        CefRefPtr<CefListValue> deepest = doubling->GetList(0);
+        for (int level = 0; level < 21; ++level)
+            deepest = deepest->GetList(0);
+        EXPECT_EQ(7, deepest->GetInt(0));
+        EXPECT_EQ(0u, doubling->GetList(1)->GetSize());  // nothing left for the second position
+
+        // A length of 3e9 is cut to the budget, not read as a negative size.
+        CefRefPtr<CefListValue> longList = CefListValue::Create();
+        ArrayElementBudget fresh;
+        V8ValueToListValue(longList, 0, Evaluate(context, "var l = [5]; l.length = 3e9; l"), fresh);
+        ASSERT_EQ(VTYPE_LIST, longList->GetType(0));
+        EXPECT_EQ(kBudget, longList->GetList(0)->GetSize());
+        EXPECT_EQ(5, longList->GetList(0)->GetInt(0));
+        EXPECT_EQ(VTYPE_NULL, longList->GetList(0)->GetType(kBudget - 1));
     });
 }
 }

@@ -46,6 +46,8 @@ CPaintManagerUI::~CPaintManagerUI()
 
 void CPaintManagerUI::SetInstance(HINSTANCE instance) { s_instance = instance; }
 
+void CPaintManagerUI::SetResourceZip(const void* data, size_t size) { CResourceZip::HoldInMemory(data, size); }
+
 HINSTANCE CPaintManagerUI::GetInstance() { return s_instance ? s_instance : GetModuleHandleW(nullptr); }
 
 std::wstring CPaintManagerUI::GetInstancePath()
@@ -89,7 +91,9 @@ void CPaintManagerUI::Init(HWND hwnd)
 
 bool CPaintManagerUI::SetLayoutResource(int resourceType, int resourceId, const std::wstring& folder)
 {
-    m_resource = resourceType == UILIB_ZIPRESOURCE ? CResourceZip::Get(resourceId) : nullptr;
+    m_resource = resourceType == UILIB_ZIPRESOURCE ? CResourceZip::Get(resourceId)
+                 : resourceType == UILIB_ZIP       ? CResourceZip::GetHeldInMemory()
+                                                   : nullptr;
     m_folder = folder;
     return m_resource != nullptr;
 }

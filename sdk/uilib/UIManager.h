@@ -34,6 +34,9 @@ public:
     static void SetCurrentPath(const std::wstring& path);
     static void SetResourcePath(const std::wstring& path);
     static const std::wstring& GetResourcePath();
+    // The zip that layouts of resource type UILIB_ZIP come from, copied; null drops it. Only
+    // while no window of that type exists.
+    static void SetResourceZip(const void* data, size_t size);
     // Runs the library's keyboard routing for one message of a message loop; true when it was
     // consumed and must not be dispatched.
     static bool TranslateMessage(const MSG* msg);
@@ -64,6 +67,8 @@ public:
 
     CControlUI* GetFocus() const { return m_focus; }
     void SetFocus(CControlUI* control);
+    // The control under the mouse, null when none (or it left the tree).
+    CControlUI* GetHover() const { return m_hover; }
 
     // Fonts by id; -1 is the default font.
     void AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic, bool isDefault);

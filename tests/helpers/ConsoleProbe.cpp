@@ -6,10 +6,16 @@
 //                                     ms for it to appear; exit code 0 when posted
 //   ConsoleProbe record <file> <text>  appends the text as one line (a browser that notes what
 //                                     it was asked to open)
+//   ConsoleProbe keep <name>...       keeps the settings store's values of those names, prints
+//                                     "kept", and puts them back once its input ends
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
+#include <vector>
+
+#include "SavedRegistryValues.h"
 
 namespace {
 const wchar_t kEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B-E29D47A0B6F3)]";
@@ -61,6 +67,16 @@ int Post(UINT message, DWORD ms, WPARAM wParam)
     return 1;
 }
 
+int Keep(std::vector<std::wstring> names)
+{
+    CSavedRegistryValues saved(L"Software\\TesselSrv\\Pellmor", std::move(names));
+    std::printf("kept\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
 int Record(const wchar_t* file, const wchar_t* text)
 {
     FILE* out = _wfopen(file, L"a");
@@ -81,6 +97,9 @@ int wmain(int argc, wchar_t** argv)
                     argc == 5 ? wcstoul(argv[4], nullptr, 10) : 0);
     if (argc == 4 && wcscmp(argv[1], L"record") == 0)
         return Record(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>\n");
+    if (argc >= 3 && wcscmp(argv[1], L"keep") == 0)
+        return Keep(std::vector<std::wstring>(argv + 2, argv + argc));
+    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
+                         " | keep <name>...\n");
     return 2;
 }

@@ -7,6 +7,7 @@ does on success).
 import os
 import subprocess
 
+import gatecrypto
 import peerkit
 
 CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
@@ -14,6 +15,39 @@ CONSOLE_FILES = [os.path.join(CONSOLE_DIR, name) for name in ("TesselMgr.exe", "
 PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ConsoleProbe.exe")
 WM_LOGIN_RESULT = 1025
 WM_LOGIN_ABORT = 2026
+
+
+class KeptSettings:
+    """For the length of a with block, the settings store's values of the given names may be
+    overwritten: the probe keeps them and puts them back at the end."""
+
+    def __init__(self, names):
+        self.names = list(names)
+
+    def __enter__(self):
+        self.process = subprocess.Popen([peerkit.WINE64, PROBE, "keep", *self.names], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = self.process.stdout.readline()
+        if line.strip() != b"kept":
+            self.process.kill()
+            raise RuntimeError(f"probe did not keep the settings: {line!r}")
+        return self
+
+    def __exit__(self, *exc):
+        self.process.stdin.close()
+        self.process.wait(timeout=60)
+        return False
+
+
+def remember_setting(name, value, key):
+    """Stores a short value as the settings store does, encrypted under the shared key (for the
+    password that is its older form, which the store still reads)."""
+    cipher = gatecrypto.aes_encrypt(value.encode("gbk"), key.encode("ascii")).decode("ascii")
+    if "\n" in cipher:
+        raise ValueError(f"{name}: reg add stores one line only")
+    subprocess.run([peerkit.WINE64, "reg", "add", peerkit.SETTINGS_KEY, "/v", name, "/t", "REG_SZ",
+                    "/d", cipher, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60,
+                   check=True)
 
 
 def install(name, extra_files=()):

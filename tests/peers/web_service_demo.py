@@ -3,6 +3,8 @@
 A newcomer signs in with one of these on 127.0.0.1; nothing here is a real account.
   13800000000 / Demo@2026   signs in by password
   13900000000 / Demo@2026   the service asks for an SMS code; the code is 123456
+  QR sign-in                the QR page counts as scanned after a few seconds (qr_pages.py) and
+                            sends the QR window on to the portal with a demo token
 Any QR token is accepted. Other accounts or passwords are refused.
 """
 

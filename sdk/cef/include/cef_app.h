@@ -75,4 +75,5 @@ CEF_EXPORT int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> appl
 // Starts the UI, IO and renderer threads (the UI thread always runs its own message loop).
 CEF_EXPORT bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application,
                               void* windowsSandboxInfo);
+// Call on the thread that called CefInitialize; on one of the layer's own threads it is refused.
 CEF_EXPORT void CefShutdown();

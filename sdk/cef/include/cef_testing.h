@@ -29,3 +29,7 @@ CEF_EXPORT bool CefTestEvalInPage(int browserId, const std::string& code, std::s
                                   int timeoutMs = 10000);
 // The renderer-side context of the browser's current page; call on TID_RENDERER.
 CEF_EXPORT CefRefPtr<CefV8Context> CefTestPageContext(int browserId);
+// Page heaps and browsers still in memory (kept by a context, a value, a frame...); read them once
+// the layer's threads are idle.
+CEF_EXPORT int CefTestLivePageHeaps();
+CEF_EXPORT int CefTestLiveBrowsers();

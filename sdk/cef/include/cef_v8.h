@@ -86,6 +86,8 @@ public:
     virtual CefRefPtr<CefV8Exception> GetException() = 0;
     virtual bool ClearException() = 0;
 
+    // Property access may run page code (getters, Proxy traps) or fail (a frozen object): a failure gives
+    // false, null or no keys, and HasException tells why.
     virtual bool HasValue(const CefString& key) = 0;
     virtual bool HasValue(int index) = 0;
     virtual bool DeleteValue(const CefString& key) = 0;
@@ -94,6 +96,7 @@ public:
     virtual bool SetValue(const CefString& key, CefRefPtr<CefV8Value> value, CefV8PropertyAttribute attribute) = 0;
     virtual bool SetValue(int index, CefRefPtr<CefV8Value> value) = 0;
     virtual bool GetKeys(std::vector<CefString>& keys) = 0;
+    // A length beyond the int range reads as INT_MAX.
     virtual int GetArrayLength() = 0;
 
     virtual CefString GetFunctionName() = 0;

@@ -5,6 +5,7 @@
 #include "Text.h"
 #include "Values.h"
 #include "cef_task.h"
+#include "cef_testing.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ std::mutex g_registryLock;
 std::map<int, CefRefPtr<BrowserCore>> g_browsers;
 CefRefPtr<CefApp> g_app;
 std::atomic<int> g_nextBrowserId{1};
+std::atomic<int> g_liveBrowsers{0};
 const wchar_t kBrowserWindowClass[] = L"CefBrowserWindow";
 
 void PostTo(CefThreadId thread, std::function<void()> closure)
@@ -25,6 +27,8 @@ CefRefPtr<CefRenderProcessHandler> RenderHandler()
     return app ? app->GetRenderProcessHandler() : nullptr;
 }
 
+// A frame or host kept after its browser was released keeps the browser's core: once the browser
+// has closed it is no longer valid and reaches nothing.
 class FrameImpl : public CefFrame {
 public:
     FrameImpl(BrowserCore* core, bool rendererSide) : m_core(core), m_rendererSide(rendererSide) {}
@@ -59,8 +63,7 @@ public:
     }
 
 private:
-    // The frame lives inside its browser object, which keeps the core.
-    BrowserCore* m_core;
+    CefRefPtr<BrowserCore> m_core;
     bool m_rendererSide;
     IMPLEMENT_REFCOUNTING(FrameImpl);
 };
@@ -86,7 +89,7 @@ public:
     void CloseDevTools() override {}
 
 private:
-    BrowserCore* m_core;
+    CefRefPtr<BrowserCore> m_core;
     IMPLEMENT_REFCOUNTING(BrowserHostImpl);
 };
 
@@ -230,8 +233,19 @@ BrowserCore::BrowserCore(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> c
                          CefRefPtr<CefRequestContext> context)
     : m_id(g_nextBrowserId++), m_windowInfo(windowInfo), m_client(client), m_requestContext(context)
 {
+    ++g_liveBrowsers;
     m_browserSide = new BrowserImpl(this, false);
     m_rendererSide = new BrowserImpl(this, true);
+}
+
+BrowserCore::~BrowserCore()
+{
+    --g_liveBrowsers;
+}
+
+int CefTestLiveBrowsers()
+{
+    return g_liveBrowsers;
 }
 
 CefRefPtr<CefBrowser> BrowserCore::BrowserSide()

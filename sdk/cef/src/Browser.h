@@ -23,6 +23,7 @@ void ReleaseAllPageContexts();
 class BrowserCore : public CefBase {
 public:
     BrowserCore(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, CefRefPtr<CefRequestContext> context);
+    ~BrowserCore() override;
 
     int Id() const { return m_id; }
     CefRefPtr<CefClient> Client() const { return m_client; }

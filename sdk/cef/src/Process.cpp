@@ -80,6 +80,11 @@ void CefShutdown()
 {
     if (!RunningApp())
         return;
+    // Stopping the layer from one of its own threads would free that thread's object under it.
+    if (OnLayerThread()) {
+        RecordViolation("CefShutdown called on one of the layer's own threads");
+        return;
+    }
     if (size_t open = OpenBrowserCount())
         RecordViolation("CefShutdown with " + std::to_string(open) + " open browser(s)");
     PostTo(TID_RENDERER, [] {

@@ -171,6 +171,15 @@ void StopTaskThreads()
         thread.reset();
 }
 
+bool OnLayerThread()
+{
+    for (auto& thread : g_threads) {
+        if (thread && thread->IsCurrent())
+            return true;
+    }
+    return false;
+}
+
 void SetRendererSubProcessThread(DWORD threadId)
 {
     g_rendererSubProcessThread = threadId;

@@ -40,5 +40,7 @@ private:
 TaskThread* GetTaskThread(CefThreadId thread);
 void StartTaskThreads();
 void StopTaskThreads();
+// True on the UI, IO or renderer thread of the browser process.
+bool OnLayerThread();
 // A sub-process run by CefExecuteProcess("--type=renderer") is its own renderer main thread.
 void SetRendererSubProcessThread(DWORD threadId);

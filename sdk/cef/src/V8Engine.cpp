@@ -1,4 +1,6 @@
 #include "V8Engine.h"
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -10,6 +12,10 @@
 #include "cef_testing.h"
 #include "duktape.h"
 
+namespace {
+std::atomic<int> g_liveHeaps{0};
+}
+
 // The engine's own state behind every context: the heap, the handlers of its native functions and a
 // table (in the heap stash) keeping the objects that values outside the engine refer to.
 struct JsHeap : std::enable_shared_from_this<JsHeap> {
@@ -18,19 +24,22 @@ struct JsHeap : std::enable_shared_from_this<JsHeap> {
     V8ContextImpl* owner = nullptr;  // cleared when the context object goes
     int nextRef = 1;
 
+    JsHeap() { ++g_liveHeaps; }
     ~JsHeap()
     {
         if (ctx)
             duk_destroy_heap(ctx);
+        --g_liveHeaps;
     }
 };
 
 namespace {
 
 const char kRefsKey[] = "refs";
-const char kHeapKey[] = "heap";
 #define HANDLER_KEY DUK_HIDDEN_SYMBOL("handler")
 #define NAME_KEY DUK_HIDDEN_SYMBOL("name")
+// Value stack room every protected body may use without asking for more.
+const duk_idx_t kBodyStack = 16;
 
 struct Extension {
     CefString name;
@@ -50,18 +59,34 @@ void FatalError(void*, const char* message)
     abort();
 }
 
-JsHeap* HeapOf(duk_context* ctx)
+template <class Body>
+duk_ret_t RunBody(duk_context* ctx, void* body)
 {
-    duk_push_heap_stash(ctx);
-    duk_get_prop_string(ctx, -1, kHeapKey);
-    auto* heap = static_cast<JsHeap*>(duk_get_pointer(ctx, -1));
-    duk_pop_2(ctx);
-    return heap;
+    duk_require_stack(ctx, kBodyStack);
+    return (*static_cast<Body*>(body))(ctx);
 }
 
-void PushString(duk_context* ctx, const std::wstring& text)
+// Every engine call made from C++ runs inside Protected. An engine error leaves the body by a jump
+// back into duk_safe_call, over the body's own frame: a body therefore keeps no C++ object that needs
+// its destructor, and only writes into objects that outlive it. The body replaces the nargs values on
+// top of the stack by the values it returns, cut or padded to nrets; after an error the first is the
+// error. Bodies use indices relative to the top only.
+template <class Body>
+bool Protected(duk_context* ctx, duk_idx_t nargs, duk_idx_t nrets, Body body)
 {
-    std::string cesu = Utf16ToCesu8(text);
+    return duk_safe_call(ctx, RunBody<Body>, &body, nargs, nrets) == DUK_EXEC_SUCCESS;
+}
+
+// The heap behind a context of it.
+JsHeap* HeapOf(duk_context* ctx)
+{
+    duk_memory_functions functions;
+    duk_get_memory_functions(ctx, &functions);
+    return static_cast<JsHeap*>(functions.udata);
+}
+
+void PushText(duk_context* ctx, const std::string& cesu)
+{
     duk_push_lstring(ctx, cesu.data(), cesu.size());
 }
 
@@ -72,9 +97,10 @@ std::wstring ReadString(duk_context* ctx, duk_idx_t index)
     return data ? Cesu8ToUtf16(data, length) : std::wstring();
 }
 
-int StoreRef(JsHeap& heap, duk_idx_t index)
+// The helpers below run inside protected bodies.
+
+int StoreRef(JsHeap& heap, duk_context* ctx, duk_idx_t index)
 {
-    duk_context* ctx = heap.ctx;
     index = duk_normalize_index(ctx, index);
     int id = heap.nextRef++;
     duk_push_heap_stash(ctx);
@@ -85,9 +111,8 @@ int StoreRef(JsHeap& heap, duk_idx_t index)
     return id;
 }
 
-void PushRef(JsHeap& heap, int id)
+void PushRef(duk_context* ctx, int id)
 {
-    duk_context* ctx = heap.ctx;
     duk_push_heap_stash(ctx);
     duk_get_prop_string(ctx, -1, kRefsKey);
     duk_get_prop_index(ctx, -1, (duk_uarridx_t)id);
@@ -97,16 +122,46 @@ void PushRef(JsHeap& heap, int id)
 
 void DropRef(JsHeap& heap, int id)
 {
-    duk_context* ctx = heap.ctx;
-    duk_push_heap_stash(ctx);
-    duk_get_prop_string(ctx, -1, kRefsKey);
-    duk_del_prop_index(ctx, -1, (duk_uarridx_t)id);
-    duk_pop_2(ctx);
+    Protected(heap.ctx, 0, 0, [id](duk_context* ctx) -> duk_ret_t {
+        duk_push_heap_stash(ctx);
+        duk_get_prop_string(ctx, -1, kRefsKey);
+        duk_del_prop_index(ctx, -1, (duk_uarridx_t)id);
+        return 0;
+    });
+}
+
+struct ErrorData {
+    std::wstring message;
+    int line = 0;
+};
+
+// Pops the error on top of the stack. Reading it runs protected, since it may raise again (a getter on
+// lineNumber, a throwing toString): what cannot be read is left out.
+ErrorData TakeError(duk_context* ctx)
+{
+    ErrorData error;
+    Protected(ctx, 1, 0, [&error](duk_context* c) -> duk_ret_t {
+        duk_dup(c, -1);
+        duk_safe_to_string(c, -1);
+        error.message = ReadString(c, -1);
+        duk_pop(c);
+        if (duk_is_object(c, -1)) {
+            duk_get_prop_string(c, -1, "lineNumber");
+            error.line = duk_get_int(c, -1);
+        }
+        return 0;
+    });
+    return error;
+}
+
+std::string TakeErrorText(duk_context* ctx)
+{
+    return Utf16ToUtf8(TakeError(ctx).message);
 }
 
 class V8ExceptionImpl : public CefV8Exception {
 public:
-    V8ExceptionImpl(const CefString& message, int line) : m_message(message), m_line(line) {}
+    explicit V8ExceptionImpl(const ErrorData& error) : m_message(error.message), m_line(error.line) {}
     CefString GetMessage() override { return m_message; }
     int GetLineNumber() override { return m_line; }
 
@@ -116,42 +171,93 @@ private:
     IMPLEMENT_REFCOUNTING(V8ExceptionImpl);
 };
 
-// The error on top of the stack as an exception; pops it.
 CefRefPtr<CefV8Exception> TakeException(duk_context* ctx)
 {
-    int line = 0;
-    if (duk_is_object(ctx, -1)) {
-        duk_get_prop_string(ctx, -1, "lineNumber");
-        line = duk_get_int(ctx, -1);
-        duk_pop(ctx);
+    return new V8ExceptionImpl(TakeError(ctx));
+}
+
+enum class ValueKind { Undefined, Null, Bool, Number, String, Object };
+
+// A value as the C++ side keeps it: primitives copied out of the engine, objects as a reference in
+// the heap's table.
+struct ValueData {
+    ValueKind kind = ValueKind::Undefined;
+    bool boolean = false;
+    double number = 0;
+    std::wstring text;
+    int ref = 0;
+    bool isArray = false;
+    bool isFunction = false;
+};
+
+// Inside a protected body: the value at index, an object kept by a new reference.
+void ReadValue(JsHeap& heap, duk_context* ctx, duk_idx_t index, ValueData& data)
+{
+    switch (duk_get_type(ctx, index)) {
+    case DUK_TYPE_NULL: data.kind = ValueKind::Null; break;
+    case DUK_TYPE_BOOLEAN:
+        data.kind = ValueKind::Bool;
+        data.boolean = duk_get_boolean(ctx, index) != 0;
+        break;
+    case DUK_TYPE_NUMBER:
+        data.kind = ValueKind::Number;
+        data.number = duk_get_number(ctx, index);
+        break;
+    case DUK_TYPE_STRING:
+        data.kind = ValueKind::String;
+        data.text = ReadString(ctx, index);
+        break;
+    case DUK_TYPE_OBJECT:
+    case DUK_TYPE_LIGHTFUNC:
+        data.isArray = duk_is_array(ctx, index) != 0;
+        data.isFunction = duk_is_function(ctx, index) != 0;
+        data.ref = StoreRef(heap, ctx, index);
+        data.kind = ValueKind::Object;  // only once the reference exists
+        break;
+    default: data.kind = ValueKind::Undefined; break;
     }
-    std::wstring message = Utf8ToUtf16(duk_safe_to_string(ctx, -1));
-    duk_pop(ctx);
-    return new V8ExceptionImpl(message, line);
 }
 
 class V8ValueImpl : public CefV8Value {
 public:
-    enum class Kind { Undefined, Null, Bool, Number, String, Object };
-
-    explicit V8ValueImpl(Kind kind) : m_kind(kind) {}
-    static CefRefPtr<V8ValueImpl> Number(double value)
+    // An object value keeps its heap; the reference in data becomes this value's.
+    V8ValueImpl(const ValueData& data, const std::shared_ptr<JsHeap>& heap) : m_value(data)
     {
-        CefRefPtr<V8ValueImpl> result = new V8ValueImpl(Kind::Number);
-        result->m_number = value;
-        return result;
+        if (m_value.kind == ValueKind::Object)
+            m_heap = heap;
+        else if (m_value.kind == ValueKind::String)
+            m_cesu = Utf16ToCesu8(m_value.text);
     }
-    static CefRefPtr<V8ValueImpl> Boolean(bool value)
+    static CefRefPtr<CefV8Value> Make(const ValueData& data, const std::shared_ptr<JsHeap>& heap = nullptr)
     {
-        CefRefPtr<V8ValueImpl> result = new V8ValueImpl(Kind::Bool);
-        result->m_bool = value;
-        return result;
+        return new V8ValueImpl(data, heap);
     }
-    static CefRefPtr<V8ValueImpl> Text(const std::wstring& value)
+    static CefRefPtr<CefV8Value> OfKind(ValueKind kind)
     {
-        CefRefPtr<V8ValueImpl> result = new V8ValueImpl(Kind::String);
-        result->m_string = value;
-        return result;
+        ValueData data;
+        data.kind = kind;
+        return Make(data);
+    }
+    static CefRefPtr<CefV8Value> Number(double value)
+    {
+        ValueData data;
+        data.kind = ValueKind::Number;
+        data.number = value;
+        return Make(data);
+    }
+    static CefRefPtr<CefV8Value> Boolean(bool value)
+    {
+        ValueData data;
+        data.kind = ValueKind::Bool;
+        data.boolean = value;
+        return Make(data);
+    }
+    static CefRefPtr<CefV8Value> Text(const std::wstring& value)
+    {
+        ValueData data;
+        data.kind = ValueKind::String;
+        data.text = value;
+        return Make(data);
     }
 
     ~V8ValueImpl() override
@@ -159,89 +265,73 @@ public:
         if (!m_heap)
             return;
         std::shared_ptr<JsHeap> heap = m_heap;
-        int id = m_ref;
-        if (CefCurrentlyOn(TID_RENDERER) || !CefPostTask(TID_RENDERER, CefCreateClosureTask([heap, id] { DropRef(*heap, id); })))
+        int id = m_value.ref;
+        if (CefCurrentlyOn(TID_RENDERER) ||
+            !CefPostTask(TID_RENDERER, CefCreateClosureTask([heap, id] { DropRef(*heap, id); })))
             DropRef(*heap, id);
     }
 
-    // Copies a primitive out of the engine, or keeps a reference to an object.
-    static CefRefPtr<CefV8Value> Wrap(const std::shared_ptr<JsHeap>& heap, duk_idx_t index)
-    {
-        duk_context* ctx = heap->ctx;
-        CefRefPtr<V8ValueImpl> value;
-        switch (duk_get_type(ctx, index)) {
-        case DUK_TYPE_NULL: value = new V8ValueImpl(Kind::Null); break;
-        case DUK_TYPE_BOOLEAN: value = Boolean(duk_get_boolean(ctx, index) != 0); break;
-        case DUK_TYPE_NUMBER: value = Number(duk_get_number(ctx, index)); break;
-        case DUK_TYPE_STRING: value = Text(ReadString(ctx, index)); break;
-        case DUK_TYPE_OBJECT:
-        case DUK_TYPE_LIGHTFUNC:
-            value = new V8ValueImpl(Kind::Object);
-            value->m_heap = heap;
-            value->m_isArray = duk_is_array(ctx, index) != 0;
-            value->m_isFunction = duk_is_function(ctx, index) != 0;
-            value->m_ref = StoreRef(*heap, index);
-            break;
-        default: value = new V8ValueImpl(Kind::Undefined); break;
-        }
-        return value.get();
-    }
-
-    // Pushes the value onto the heap's stack; values of another heap and null become undefined.
-    static void Push(JsHeap& heap, CefV8Value* value)
+    // Inside a protected body: pushes the value; values of another heap and null become undefined.
+    static void Push(duk_context* ctx, JsHeap& heap, CefV8Value* value)
     {
         auto* impl = static_cast<V8ValueImpl*>(value);
         if (!impl) {
-            duk_push_undefined(heap.ctx);
+            duk_push_undefined(ctx);
             return;
         }
-        switch (impl->m_kind) {
-        case Kind::Null: duk_push_null(heap.ctx); break;
-        case Kind::Bool: duk_push_boolean(heap.ctx, impl->m_bool); break;
-        case Kind::Number: duk_push_number(heap.ctx, impl->m_number); break;
-        case Kind::String: PushString(heap.ctx, impl->m_string); break;
-        case Kind::Object:
+        const ValueData& data = impl->m_value;
+        switch (data.kind) {
+        case ValueKind::Null: duk_push_null(ctx); break;
+        case ValueKind::Bool: duk_push_boolean(ctx, data.boolean); break;
+        case ValueKind::Number: duk_push_number(ctx, data.number); break;
+        case ValueKind::String: PushText(ctx, impl->m_cesu); break;
+        case ValueKind::Object:
             if (impl->m_heap.get() == &heap)
-                PushRef(heap, impl->m_ref);
+                PushRef(ctx, data.ref);
             else
-                duk_push_undefined(heap.ctx);
+                duk_push_undefined(ctx);
             break;
-        default: duk_push_undefined(heap.ctx); break;
+        default: duk_push_undefined(ctx); break;
         }
     }
 
     bool IsValid() override { return true; }
-    bool IsUndefined() override { return m_kind == Kind::Undefined; }
-    bool IsNull() override { return m_kind == Kind::Null; }
-    bool IsBool() override { return m_kind == Kind::Bool; }
-    bool IsInt() override { return IsIntegral() && m_number >= -2147483648.0 && m_number <= 2147483647.0; }
-    bool IsUInt() override { return IsIntegral() && m_number >= 0 && m_number <= 4294967295.0; }
-    bool IsDouble() override { return m_kind == Kind::Number; }
-    bool IsString() override { return m_kind == Kind::String; }
-    bool IsObject() override { return m_kind == Kind::Object; }
-    bool IsArray() override { return m_kind == Kind::Object && m_isArray; }
-    bool IsFunction() override { return m_kind == Kind::Object && m_isFunction; }
+    bool IsUndefined() override { return m_value.kind == ValueKind::Undefined; }
+    bool IsNull() override { return m_value.kind == ValueKind::Null; }
+    bool IsBool() override { return m_value.kind == ValueKind::Bool; }
+    bool IsInt() override { return IsIntegral() && NumberValue() >= -2147483648.0 && NumberValue() <= 2147483647.0; }
+    bool IsUInt() override { return IsIntegral() && NumberValue() >= 0 && NumberValue() <= 4294967295.0; }
+    bool IsDouble() override { return m_value.kind == ValueKind::Number; }
+    bool IsString() override { return m_value.kind == ValueKind::String; }
+    bool IsObject() override { return m_value.kind == ValueKind::Object; }
+    bool IsArray() override { return IsObject() && m_value.isArray; }
+    bool IsFunction() override { return IsObject() && m_value.isFunction; }
     bool IsSame(CefRefPtr<CefV8Value> that) override
     {
         auto* other = static_cast<V8ValueImpl*>(that.get());
-        if (!other || other->m_kind != m_kind)
+        if (!other || other->m_value.kind != m_value.kind)
             return false;
-        if (m_kind != Kind::Object)
-            return m_bool == other->m_bool && m_number == other->m_number && m_string == other->m_string;
+        if (m_value.kind != ValueKind::Object)
+            return m_value.boolean == other->m_value.boolean && m_value.number == other->m_value.number &&
+                   m_value.text == other->m_value.text;
         if (m_heap != other->m_heap || !OnRendererThread("CefV8Value::IsSame"))
             return false;
-        PushRef(*m_heap, m_ref);
-        PushRef(*m_heap, other->m_ref);
-        bool same = duk_strict_equals(m_heap->ctx, -1, -2) != 0;
-        duk_pop_2(m_heap->ctx);
+        bool same = false;
+        int first = m_value.ref, second = other->m_value.ref;
+        Protected(m_heap->ctx, 0, 0, [&](duk_context* ctx) -> duk_ret_t {
+            PushRef(ctx, first);
+            PushRef(ctx, second);
+            same = duk_strict_equals(ctx, -1, -2) != 0;
+            return 0;
+        });
         return same;
     }
 
-    bool GetBoolValue() override { return m_kind == Kind::Bool && m_bool; }
-    int32_t GetIntValue() override { return IsDouble() ? (int32_t)(int64_t)m_number : 0; }
-    uint32_t GetUIntValue() override { return IsDouble() ? (uint32_t)(int64_t)m_number : 0; }
-    double GetDoubleValue() override { return IsDouble() ? m_number : 0; }
-    CefString GetStringValue() override { return m_kind == Kind::String ? m_string : std::wstring(); }
+    bool GetBoolValue() override { return IsBool() && m_value.boolean; }
+    int32_t GetIntValue() override { return IsDouble() ? (int32_t)(int64_t)NumberValue() : 0; }
+    uint32_t GetUIntValue() override { return IsDouble() ? (uint32_t)(int64_t)NumberValue() : 0; }
+    double GetDoubleValue() override { return IsDouble() ? NumberValue() : 0; }
+    CefString GetStringValue() override { return IsString() ? m_value.text : std::wstring(); }
 
     bool HasException() override { return m_exception != nullptr; }
     CefRefPtr<CefV8Exception> GetException() override { return m_exception; }
@@ -251,10 +341,13 @@ public:
         return true;
     }
 
+    // Property access runs page code (getters, Proxy traps) and fails on frozen objects: a failure
+    // gives false, null or nothing, and the error becomes this value's exception.
     bool HasValue(const CefString& key) override
     {
+        std::string name = Utf16ToCesu8(key.ToWString());
         return WithObject("CefV8Value::HasValue", [&](duk_context* ctx) {
-            PushString(ctx, key.ToWString());
+            PushText(ctx, name);
             return duk_has_prop(ctx, -2) != 0;
         });
     }
@@ -267,69 +360,65 @@ public:
     }
     bool DeleteValue(const CefString& key) override
     {
+        std::string name = Utf16ToCesu8(key.ToWString());
         return WithObject("CefV8Value::DeleteValue", [&](duk_context* ctx) {
-            PushString(ctx, key.ToWString());
+            PushText(ctx, name);
             return duk_del_prop(ctx, -2) != 0;
         });
     }
     CefRefPtr<CefV8Value> GetValue(const CefString& key) override
     {
-        CefRefPtr<CefV8Value> result;
-        WithObject("CefV8Value::GetValue", [&](duk_context* ctx) {
-            PushString(ctx, key.ToWString());
+        std::string name = Utf16ToCesu8(key.ToWString());
+        return ReadProperty("CefV8Value::GetValue", [&](duk_context* ctx) {
+            PushText(ctx, name);
             duk_get_prop(ctx, -2);
-            result = Wrap(m_heap, -1);
-            duk_pop(ctx);
-            return true;
         });
-        return result;
     }
     CefRefPtr<CefV8Value> GetValue(int index) override
     {
-        CefRefPtr<CefV8Value> result;
-        WithObject("CefV8Value::GetValue", [&](duk_context* ctx) {
-            duk_get_prop_index(ctx, -1, (duk_uarridx_t)index);
-            result = Wrap(m_heap, -1);
-            duk_pop(ctx);
-            return true;
-        });
-        return result;
+        return ReadProperty("CefV8Value::GetValue",
+                            [&](duk_context* ctx) { duk_get_prop_index(ctx, -1, (duk_uarridx_t)index); });
     }
     bool SetValue(const CefString& key, CefRefPtr<CefV8Value> value, CefV8PropertyAttribute) override
     {
+        std::string name = Utf16ToCesu8(key.ToWString());
         return WithObject("CefV8Value::SetValue", [&](duk_context* ctx) {
-            PushString(ctx, key.ToWString());
-            Push(*m_heap, value.get());
+            PushText(ctx, name);
+            Push(ctx, *m_heap, value.get());
             return duk_put_prop(ctx, -3) != 0;
         });
     }
     bool SetValue(int index, CefRefPtr<CefV8Value> value) override
     {
         return WithObject("CefV8Value::SetValue", [&](duk_context* ctx) {
-            Push(*m_heap, value.get());
+            Push(ctx, *m_heap, value.get());
             return duk_put_prop_index(ctx, -2, (duk_uarridx_t)index) != 0;
         });
     }
     bool GetKeys(std::vector<CefString>& keys) override
     {
-        return WithObject("CefV8Value::GetKeys", [&](duk_context* ctx) {
-            duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
-            while (duk_next(ctx, -1, 0)) {
-                keys.push_back(ReadString(ctx, -1));
-                duk_pop(ctx);
-            }
-            duk_pop(ctx);
-            return true;
-        });
+        std::vector<CefString> found;
+        if (!WithObject("CefV8Value::GetKeys", [&](duk_context* ctx) {
+                duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
+                while (duk_next(ctx, -1, 0)) {
+                    found.push_back(ReadString(ctx, -1));
+                    duk_pop(ctx);
+                }
+                return true;
+            }))
+            return false;
+        keys.insert(keys.end(), found.begin(), found.end());
+        return true;
     }
+    // Lengths beyond the int range read as INT_MAX.
     int GetArrayLength() override
     {
-        int length = 0;
+        duk_size_t length = 0;
         WithObject("CefV8Value::GetArrayLength", [&](duk_context* ctx) {
-            length = m_isArray ? (int)duk_get_length(ctx, -1) : 0;
+            length = m_value.isArray ? duk_get_length(ctx, -1) : 0;
             return true;
         });
-        return length;
+        return length > (duk_size_t)INT_MAX ? INT_MAX : (int)length;
     }
 
     CefString GetFunctionName() override
@@ -340,7 +429,6 @@ public:
                 duk_get_prop_string(ctx, -1, "name");
                 if (duk_is_string(ctx, -1))
                     name = ReadString(ctx, -1);
-                duk_pop(ctx);
                 return true;
             });
         }
@@ -348,19 +436,15 @@ public:
     }
     CefRefPtr<CefV8Handler> GetFunctionHandler() override
     {
-        CefRefPtr<CefV8Handler> handler;
+        duk_int_t index = -1;
         if (IsFunction()) {
             WithObject("CefV8Value::GetFunctionHandler", [&](duk_context* ctx) {
-                if (duk_get_prop_string(ctx, -1, HANDLER_KEY)) {
-                    size_t index = (size_t)duk_get_int(ctx, -1);
-                    if (index < m_heap->handlers.size())
-                        handler = m_heap->handlers[index];
-                }
-                duk_pop(ctx);
+                if (duk_get_prop_string(ctx, -1, HANDLER_KEY))
+                    index = duk_get_int(ctx, -1);
                 return true;
             });
         }
-        return handler;
+        return index >= 0 && (size_t)index < m_heap->handlers.size() ? m_heap->handlers[index] : nullptr;
     }
     CefRefPtr<CefV8Value> ExecuteFunction(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments) override
     {
@@ -370,34 +454,55 @@ public:
                                                      const CefV8ValueList& arguments) override;
 
 private:
+    double NumberValue() const { return m_value.number; }
     bool IsIntegral() const
     {
-        return m_kind == Kind::Number && std::isfinite(m_number) && std::floor(m_number) == m_number &&
-               !(m_number == 0 && std::signbit(m_number));
+        return m_value.kind == ValueKind::Number && std::isfinite(NumberValue()) &&
+               std::floor(NumberValue()) == NumberValue() && !(NumberValue() == 0 && std::signbit(NumberValue()));
     }
 
     bool OnRendererThread(const char* call) { return RequireThread(TID_RENDERER, call); }
 
-    // Runs op with the object pushed on the stack; false for non-objects or off the renderer thread.
+    // Runs op(ctx) protected with the object on top of the stack; false for non-objects, off the
+    // renderer thread, or when the engine raised an error (then kept as this value's exception).
     template <class Op>
     bool WithObject(const char* call, Op op)
     {
-        if (m_kind != Kind::Object || !OnRendererThread(call))
+        if (!IsObject() || !OnRendererThread(call))
             return false;
-        PushRef(*m_heap, m_ref);
-        bool result = op(m_heap->ctx);
-        duk_pop(m_heap->ctx);
+        duk_context* ctx = m_heap->ctx;
+        bool result = false;
+        int ref = m_value.ref;
+        if (!Protected(ctx, 0, 1, [&](duk_context* c) -> duk_ret_t {
+                PushRef(c, ref);
+                result = op(c);
+                return 0;
+            })) {
+            m_exception = TakeException(ctx);
+            return false;
+        }
+        duk_pop(ctx);
+        m_exception = nullptr;
         return result;
     }
 
-    Kind m_kind;
-    bool m_bool = false;
-    double m_number = 0;
-    std::wstring m_string;
+    // The value that push(ctx) leaves on top of the stack, with the object below it; null on failure.
+    template <class PushProperty>
+    CefRefPtr<CefV8Value> ReadProperty(const char* call, PushProperty push)
+    {
+        ValueData data;
+        if (!WithObject(call, [&](duk_context* ctx) {
+                push(ctx);
+                ReadValue(*m_heap, ctx, -1, data);
+                return true;
+            }))
+            return nullptr;
+        return Make(data, m_heap);
+    }
+
+    ValueData m_value;
+    std::string m_cesu;  // a string as the engine keeps it
     std::shared_ptr<JsHeap> m_heap;
-    int m_ref = 0;
-    bool m_isArray = false;
-    bool m_isFunction = false;
     CefRefPtr<CefV8Exception> m_exception;
     IMPLEMENT_REFCOUNTING(V8ValueImpl);
 };
@@ -431,70 +536,93 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(CefRefPtr<CefV8Con
         return nullptr;
     }
     duk_context* ctx = m_heap->ctx;
-    ContextScope scope(m_heap->owner);
-    PushRef(*m_heap, m_ref);
-    if (object)
-        Push(*m_heap, object.get());
-    else
-        duk_push_global_object(ctx);
-    for (const auto& argument : arguments)
-        Push(*m_heap, argument.get());
-    CefRefPtr<CefV8Value> result;
-    if (duk_pcall_method(ctx, (duk_idx_t)arguments.size()) == DUK_EXEC_SUCCESS) {
-        m_exception = nullptr;
-        result = Wrap(m_heap, -1);
-        duk_pop(ctx);
-    } else {
+    JsHeap& heap = *m_heap;
+    int ref = m_value.ref;
+    ContextScope scope(heap.owner);
+    ValueData result;
+    bool threw = false;
+    bool ran = Protected(ctx, 0, 1, [&](duk_context* c) -> duk_ret_t {
+        duk_require_stack(c, (duk_idx_t)arguments.size() + 2);
+        PushRef(c, ref);
+        if (object)
+            Push(c, heap, object.get());
+        else
+            duk_push_global_object(c);
+        for (const auto& argument : arguments)
+            Push(c, heap, argument.get());
+        if (duk_pcall_method(c, (duk_idx_t)arguments.size()) != DUK_EXEC_SUCCESS) {
+            threw = true;
+            return 1;
+        }
+        ReadValue(heap, c, -1, result);
+        return 0;
+    });
+    if (!ran || threw) {
         m_exception = TakeException(ctx);
+        return nullptr;
     }
-    return result;
+    duk_pop(ctx);
+    m_exception = nullptr;
+    return Make(result, m_heap);
 }
 
-// The native part of a function call: leaves the result (or the error to throw) on the stack.
-// Returns false when the error is to be thrown. No C++ object outlives it, so the caller may throw.
+// The C++ part of a native function: reads the call, runs the handler and leaves the result (or the
+// error to throw) on the stack. Its engine calls are all protected, so no engine error jumps over its
+// objects; the caller throws, when it returns false, once they are gone.
 bool RunNativeFunction(duk_context* ctx)
 {
-    duk_idx_t argumentCount = duk_get_top(ctx);
     JsHeap* heap = HeapOf(ctx);
     std::shared_ptr<JsHeap> shared = heap->shared_from_this();
-
-    duk_push_current_function(ctx);
-    duk_get_prop_string(ctx, -1, HANDLER_KEY);
-    size_t handlerIndex = (size_t)duk_get_int(ctx, -1);
-    duk_get_prop_string(ctx, -2, NAME_KEY);
-    CefString name(ReadString(ctx, -1));
-    duk_pop_3(ctx);
-    if (handlerIndex >= heap->handlers.size()) {
-        duk_push_undefined(ctx);
-        return true;
-    }
-
+    duk_idx_t argumentCount = duk_get_top(ctx);
+    duk_int_t handlerIndex = -1;
+    std::wstring name;
+    std::vector<ValueData> argumentData((size_t)argumentCount);
+    ValueData receiverData;
+    bool read = Protected(ctx, argumentCount, 1, [&](duk_context* c) -> duk_ret_t {
+        duk_idx_t first = duk_get_top(c) - argumentCount;
+        for (duk_idx_t i = 0; i < argumentCount; ++i)
+            ReadValue(*heap, c, first + i, argumentData[(size_t)i]);
+        // A function called without a receiver gets the global object, as in a sloppy-mode page.
+        duk_push_this(c);
+        if (duk_is_undefined(c, -1) || duk_is_null(c, -1))
+            duk_push_global_object(c);
+        ReadValue(*heap, c, -1, receiverData);
+        duk_push_current_function(c);
+        duk_get_prop_string(c, -1, HANDLER_KEY);
+        handlerIndex = duk_get_int_default(c, -1, -1);
+        duk_get_prop_string(c, -2, NAME_KEY);
+        name = ReadString(c, -1);
+        return 0;
+    });
+    // The values own the references taken, whether or not the reading got through.
     CefV8ValueList arguments;
-    for (duk_idx_t i = 0; i < argumentCount; ++i)
-        arguments.push_back(V8ValueImpl::Wrap(shared, i));
-    // A function called without a receiver gets the global object, as in a sloppy-mode page.
-    duk_push_this(ctx);
-    if (duk_is_undefined(ctx, -1) || duk_is_null(ctx, -1)) {
-        duk_pop(ctx);
-        duk_push_global_object(ctx);
-    }
-    CefRefPtr<CefV8Value> receiver = V8ValueImpl::Wrap(shared, -1);
+    for (const ValueData& data : argumentData)
+        arguments.push_back(V8ValueImpl::Make(data, shared));
+    CefRefPtr<CefV8Value> receiver = V8ValueImpl::Make(receiverData, shared);
+    if (!read)
+        return false;
     duk_pop(ctx);
 
+    CefRefPtr<CefV8Handler> handler;
+    if (handlerIndex >= 0 && (size_t)handlerIndex < heap->handlers.size())
+        handler = heap->handlers[(size_t)handlerIndex];
     CefRefPtr<CefV8Value> retval;
     CefString exception;
-    CefRefPtr<CefV8Handler> handler = heap->handlers[handlerIndex];
-    bool handled;
-    {
+    bool handled = false;
+    if (handler) {
         ContextScope scope(heap->owner);
         handled = handler->Execute(name, receiver, arguments, retval, exception);
     }
-    if (handled && !exception.empty()) {
-        duk_push_error_object(ctx, DUK_ERR_ERROR, "%s", exception.ToString().c_str());
-        return false;
-    }
-    V8ValueImpl::Push(*heap, handled ? retval.get() : nullptr);
-    return true;
+    std::string error = handled ? exception.ToString() : std::string();
+    CefRefPtr<CefV8Value> result = handled ? retval : nullptr;
+    bool ran = Protected(ctx, 0, 1, [&](duk_context* c) -> duk_ret_t {
+        if (error.empty())
+            V8ValueImpl::Push(c, *heap, result.get());
+        else
+            duk_push_error_object(c, DUK_ERR_ERROR, "%s", error.c_str());
+        return 1;
+    });
+    return ran && error.empty();
 }
 
 duk_ret_t NativeFunctionTrampoline(duk_context* ctx)
@@ -504,40 +632,42 @@ duk_ret_t NativeFunctionTrampoline(duk_context* ctx)
     return duk_throw(ctx);
 }
 
-// Pushes a native function that reaches handlers[handlerIndex] under the name.
-void PushNativeFunction(duk_context* ctx, size_t handlerIndex, const std::wstring& name)
+// Inside a protected body or a native function: replaces the name on top of the stack by a native
+// function that reaches handlers[handlerIndex] under that name.
+void PushNativeFunction(duk_context* ctx, duk_int_t handlerIndex)
 {
+    duk_idx_t name = duk_get_top_index(ctx);
     duk_push_c_function(ctx, NativeFunctionTrampoline, DUK_VARARGS);
-    duk_push_int(ctx, (duk_int_t)handlerIndex);
+    duk_push_int(ctx, handlerIndex);
     duk_put_prop_string(ctx, -2, HANDLER_KEY);
-    PushString(ctx, name);
+    duk_dup(ctx, name);
     duk_put_prop_string(ctx, -2, NAME_KEY);
     duk_push_string(ctx, "name");
-    PushString(ctx, name);
+    duk_dup(ctx, name);
     duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
+    duk_remove(ctx, name);
 }
 
 // __cefNative(extension index, name): the native function an extension declared.
 duk_ret_t ExtensionNative(duk_context* ctx)
 {
-    size_t index = (size_t)duk_require_int(ctx, 0);
-    std::wstring name = ReadString(ctx, 1);
-    PushNativeFunction(ctx, index, name);
+    duk_int_t index = duk_require_int(ctx, 0);
+    duk_require_string(ctx, 1);
+    duk_dup(ctx, 1);
+    PushNativeFunction(ctx, index);
     return 1;
 }
 
+// The engine joins the texts: an engine error here unwinds no C++ object.
 duk_ret_t ConsoleLog(duk_context* ctx)
 {
-    std::string text;
-    for (duk_idx_t i = 0; i < duk_get_top(ctx); ++i) {
-        if (i)
-            text += " ";
-        duk_dup(ctx, i);
-        duk_safe_to_string(ctx, -1);
-        text += Utf16ToUtf8(ReadString(ctx, -1));
-        duk_pop(ctx);
-    }
-    RecordEvent("console: " + text);
+    duk_idx_t count = duk_get_top(ctx);
+    for (duk_idx_t i = 0; i < count; ++i)
+        duk_safe_to_string(ctx, i);
+    duk_push_string(ctx, " ");
+    duk_insert(ctx, 0);
+    duk_join(ctx, count);
+    RecordEvent("console: " + Utf16ToUtf8(ReadString(ctx, -1)));
     return 0;
 }
 
@@ -549,6 +679,7 @@ std::wstring BindNativeDeclarations(const std::wstring& code, size_t extensionIn
     return std::regex_replace(code, declaration, replacement);
 }
 
+// Inside a protected body: a global the page can use but does not enumerate.
 void DefineHiddenGlobal(duk_context* ctx, const char* name, duk_c_function function, duk_idx_t argumentCount)
 {
     duk_push_global_object(ctx);
@@ -559,19 +690,26 @@ void DefineHiddenGlobal(duk_context* ctx, const char* name, duk_c_function funct
     duk_pop(ctx);
 }
 
-// Compiles and runs code as a program; leaves the result or the error on the stack.
-bool RunProgram(duk_context* ctx, const std::wstring& code, const std::string& sourceName)
+// Compiles and runs code as a program, then read(ctx) with its value on top of the stack, all
+// protected. False, with the error on top of the stack for the caller to take, when anything failed.
+template <class Read>
+bool RunProgram(duk_context* ctx, const std::wstring& code, const std::string& sourceName, Read read)
 {
-    std::string cesu = Utf16ToCesu8(code);
-    duk_push_string(ctx, sourceName.c_str());
-    if (duk_pcompile_lstring_filename(ctx, 0, cesu.data(), cesu.size()) != 0)
+    std::string text = Utf16ToCesu8(code);
+    bool failed = false;
+    bool ran = Protected(ctx, 0, 1, [&](duk_context* c) -> duk_ret_t {
+        duk_push_string(c, sourceName.c_str());
+        if (duk_pcompile_lstring_filename(c, 0, text.data(), text.size()) != 0 || duk_pcall(c, 0) != DUK_EXEC_SUCCESS) {
+            failed = true;
+            return 1;
+        }
+        read(c);
+        return 0;
+    });
+    if (!ran || failed)
         return false;
-    return duk_pcall(ctx, 0) == DUK_EXEC_SUCCESS;
-}
-
-std::string ErrorText(duk_context* ctx)
-{
-    return duk_safe_to_string(ctx, -1);
+    duk_pop(ctx);
+    return true;
 }
 
 V8ContextImpl* CurrentContext()
@@ -589,17 +727,22 @@ CefRefPtr<V8ContextImpl> ContextForCreate(const char* call)
     return context;
 }
 
+// fill(heap, ctx) pushes the new value inside a protected body.
 template <class Fill>
 CefRefPtr<CefV8Value> CreateInCurrentContext(const char* call, Fill fill)
 {
     CefRefPtr<V8ContextImpl> context = ContextForCreate(call);
     if (!context)
         return nullptr;
-    duk_context* ctx = context->Heap()->ctx;
-    fill(*context->Heap());
-    CefRefPtr<CefV8Value> value = V8ValueImpl::Wrap(context->Heap(), -1);
-    duk_pop(ctx);
-    return value;
+    const std::shared_ptr<JsHeap>& heap = context->Heap();
+    ValueData data;
+    if (!Protected(heap->ctx, 0, 0, [&](duk_context* ctx) -> duk_ret_t {
+            fill(*heap, ctx);
+            ReadValue(*heap, ctx, -1, data);
+            return 0;
+        }))
+        return nullptr;
+    return V8ValueImpl::Make(data, heap);
 }
 }
 
@@ -607,14 +750,15 @@ V8ContextImpl::V8ContextImpl(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> 
     : m_heap(std::make_shared<JsHeap>()), m_browser(browser), m_frame(frame)
 {
     m_heap->owner = this;
-    m_heap->ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, FatalError);
-    duk_context* ctx = m_heap->ctx;
-    duk_push_heap_stash(ctx);
-    duk_push_object(ctx);
-    duk_put_prop_string(ctx, -2, kRefsKey);
-    duk_push_pointer(ctx, m_heap.get());
-    duk_put_prop_string(ctx, -2, kHeapKey);
-    duk_pop(ctx);
+    m_heap->ctx = duk_create_heap(nullptr, nullptr, nullptr, m_heap.get(), FatalError);
+    bool ready = Protected(m_heap->ctx, 0, 0, [](duk_context* ctx) -> duk_ret_t {
+        duk_push_heap_stash(ctx);
+        duk_push_object(ctx);
+        duk_put_prop_string(ctx, -2, kRefsKey);
+        return 0;
+    });
+    if (!ready)
+        RecordViolation("script engine heap without its reference table");
 }
 
 V8ContextImpl::~V8ContextImpl()
@@ -641,10 +785,15 @@ CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal()
 {
     if (!RequireThread(TID_RENDERER, "CefV8Context::GetGlobal"))
         return nullptr;
-    duk_push_global_object(m_heap->ctx);
-    CefRefPtr<CefV8Value> global = V8ValueImpl::Wrap(m_heap, -1);
-    duk_pop(m_heap->ctx);
-    return global;
+    ValueData data;
+    JsHeap& heap = *m_heap;
+    if (!Protected(heap.ctx, 0, 0, [&](duk_context* ctx) -> duk_ret_t {
+            duk_push_global_object(ctx);
+            ReadValue(heap, ctx, -1, data);
+            return 0;
+        }))
+        return nullptr;
+    return V8ValueImpl::Make(data, m_heap);
 }
 
 bool V8ContextImpl::Enter()
@@ -677,13 +826,13 @@ bool V8ContextImpl::Eval(const CefString& code, CefRefPtr<CefV8Value>& retval, C
     if (!RequireThread(TID_RENDERER, "CefV8Context::Eval"))
         return false;
     ContextScope scope(this);
-    duk_context* ctx = m_heap->ctx;
-    if (!RunProgram(ctx, code.ToWString(), "eval")) {
-        exception = TakeException(ctx);
+    JsHeap& heap = *m_heap;
+    ValueData data;
+    if (!RunProgram(heap.ctx, code.ToWString(), "eval", [&](duk_context* ctx) { ReadValue(heap, ctx, -1, data); })) {
+        exception = TakeException(heap.ctx);
         return false;
     }
-    retval = V8ValueImpl::Wrap(m_heap, -1);
-    duk_pop(ctx);
+    retval = V8ValueImpl::Make(data, m_heap);
     return true;
 }
 
@@ -698,25 +847,34 @@ void V8ContextImpl::InitializePage(const std::wstring& url, const std::wstring& 
 {
     duk_context* ctx = m_heap->ctx;
     ContextScope scope(this);
-    duk_push_global_object(ctx);
-    duk_dup(ctx, -1);
-    duk_put_prop_string(ctx, -2, "window");
-    duk_dup(ctx, -1);
-    duk_put_prop_string(ctx, -2, "self");
-    duk_push_object(ctx);
-    PushString(ctx, title);
-    duk_put_prop_string(ctx, -2, "title");
-    PushString(ctx, url);
-    duk_put_prop_string(ctx, -2, "URL");
-    duk_put_prop_string(ctx, -2, "document");
-    duk_push_object(ctx);
-    for (const char* name : {"log", "info", "warn", "error"}) {
-        duk_push_c_function(ctx, ConsoleLog, DUK_VARARGS);
-        duk_put_prop_string(ctx, -2, name);
-    }
-    duk_put_prop_string(ctx, -2, "console");
-    duk_pop(ctx);
-    DefineHiddenGlobal(ctx, "__cefNative", ExtensionNative, 2);
+    std::string urlText = Utf16ToCesu8(url);
+    std::string titleText = Utf16ToCesu8(title);
+    bool ready = Protected(ctx, 0, 0, [&](duk_context* c) -> duk_ret_t {
+        duk_push_global_object(c);
+        // A page of the browser sees no engine object (its coroutines would run native code on
+        // stacks the C++ side does not know).
+        duk_del_prop_string(c, -1, "Duktape");
+        duk_dup(c, -1);
+        duk_put_prop_string(c, -2, "window");
+        duk_dup(c, -1);
+        duk_put_prop_string(c, -2, "self");
+        duk_push_object(c);
+        PushText(c, titleText);
+        duk_put_prop_string(c, -2, "title");
+        PushText(c, urlText);
+        duk_put_prop_string(c, -2, "URL");
+        duk_put_prop_string(c, -2, "document");
+        duk_push_object(c);
+        for (const char* name : {"log", "info", "warn", "error"}) {
+            duk_push_c_function(c, ConsoleLog, DUK_VARARGS);
+            duk_put_prop_string(c, -2, name);
+        }
+        duk_put_prop_string(c, -2, "console");
+        DefineHiddenGlobal(c, "__cefNative", ExtensionNative, 2);
+        return 0;
+    });
+    if (!ready)
+        RecordViolation("page set-up failed: " + TakeErrorText(ctx));
 
     std::vector<Extension> extensions;
     {
@@ -726,9 +884,9 @@ void V8ContextImpl::InitializePage(const std::wstring& url, const std::wstring& 
     for (const Extension& extension : extensions) {
         size_t index = m_heap->handlers.size();
         m_heap->handlers.push_back(extension.handler);
-        if (!RunProgram(ctx, BindNativeDeclarations(extension.code.ToWString(), index), extension.name.ToString()))
-            RecordViolation("extension " + extension.name.ToString() + " failed: " + ErrorText(ctx));
-        duk_pop(ctx);
+        std::wstring code = BindNativeDeclarations(extension.code.ToWString(), index);
+        if (!RunProgram(ctx, code, extension.name.ToString(), [](duk_context*) {}))
+            RecordViolation("extension " + extension.name.ToString() + " failed: " + TakeErrorText(ctx));
     }
 }
 
@@ -736,26 +894,31 @@ void V8ContextImpl::RunPageScript(const std::wstring& code, const std::string& s
 {
     ContextScope scope(this);
     duk_context* ctx = m_heap->ctx;
-    if (!RunProgram(ctx, code, sourceName))
-        RecordEvent("script error: " + ErrorText(ctx));
-    duk_pop(ctx);
+    if (!RunProgram(ctx, code, sourceName, [](duk_context*) {}))
+        RecordEvent("script error: " + TakeErrorText(ctx));
 }
 
 bool V8ContextImpl::EvalToJson(const std::wstring& code, std::string& result)
 {
     ContextScope scope(this);
     duk_context* ctx = m_heap->ctx;
-    bool ok = RunProgram(ctx, code, "eval");
-    if (ok && duk_is_undefined(ctx, -1)) {
-        result = "undefined";
-    } else {
-        if (ok)
-            duk_json_encode(ctx, -1);
-        duk_safe_to_string(ctx, -1);
-        result = Utf16ToUtf8(ReadString(ctx, -1));
-    }
-    duk_pop(ctx);
+    bool ok = RunProgram(ctx, code, "eval", [&](duk_context* c) {
+        if (duk_is_undefined(c, -1)) {
+            result = "undefined";
+            return;
+        }
+        duk_json_encode(c, -1);
+        duk_safe_to_string(c, -1);
+        result = Utf16ToUtf8(ReadString(c, -1));
+    });
+    if (!ok)
+        result = TakeErrorText(ctx);
     return ok;
+}
+
+int CefTestLivePageHeaps()
+{
+    return g_liveHeaps;
 }
 
 CefString CefTestExtensionCode(const CefString& extensionName)
@@ -793,50 +956,50 @@ bool CefV8Context::InContext()
 
 CefRefPtr<CefV8Value> CefV8Value::CreateUndefined()
 {
-    return new V8ValueImpl(V8ValueImpl::Kind::Undefined);
+    return V8ValueImpl::OfKind(ValueKind::Undefined);
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateNull()
 {
-    return new V8ValueImpl(V8ValueImpl::Kind::Null);
+    return V8ValueImpl::OfKind(ValueKind::Null);
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value)
 {
-    return V8ValueImpl::Boolean(value).get();
+    return V8ValueImpl::Boolean(value);
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateInt(int32_t value)
 {
-    return V8ValueImpl::Number(value).get();
+    return V8ValueImpl::Number(value);
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateUInt(uint32_t value)
 {
-    return V8ValueImpl::Number(value).get();
+    return V8ValueImpl::Number(value);
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value)
 {
-    return V8ValueImpl::Number(value).get();
+    return V8ValueImpl::Number(value);
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value)
 {
-    return V8ValueImpl::Text(value.ToWString()).get();
+    return V8ValueImpl::Text(value.ToWString());
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateObject()
 {
-    return CreateInCurrentContext("CefV8Value::CreateObject", [](JsHeap& heap) { duk_push_object(heap.ctx); });
+    return CreateInCurrentContext("CefV8Value::CreateObject", [](JsHeap&, duk_context* ctx) { duk_push_object(ctx); });
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length)
 {
-    return CreateInCurrentContext("CefV8Value::CreateArray", [length](JsHeap& heap) {
-        duk_push_array(heap.ctx);
-        duk_push_int(heap.ctx, length < 0 ? 0 : length);
-        duk_put_prop_string(heap.ctx, -2, "length");
+    return CreateInCurrentContext("CefV8Value::CreateArray", [length](JsHeap&, duk_context* ctx) {
+        duk_push_array(ctx);
+        duk_push_int(ctx, length < 0 ? 0 : length);
+        duk_put_prop_string(ctx, -2, "length");
     });
 }
 
@@ -844,9 +1007,11 @@ CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name, CefRefPt
 {
     if (!handler)
         return nullptr;
-    return CreateInCurrentContext("CefV8Value::CreateFunction", [&](JsHeap& heap) {
+    std::string text = Utf16ToCesu8(name.ToWString());
+    return CreateInCurrentContext("CefV8Value::CreateFunction", [&](JsHeap& heap, duk_context* ctx) {
         heap.handlers.push_back(handler);
-        PushNativeFunction(heap.ctx, heap.handlers.size() - 1, name.ToWString());
+        PushText(ctx, text);
+        PushNativeFunction(ctx, (duk_int_t)heap.handlers.size() - 1);
     });
 }
 

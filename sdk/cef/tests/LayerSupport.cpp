@@ -67,6 +67,12 @@ CefRefPtr<CefBrowser> RecordingClient::Browser()
     return m_browser;
 }
 
+void RecordingClient::ForgetBrowser()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_browser = nullptr;
+}
+
 LayerSession::LayerSession() : app(new RecordingRenderer()), client(new RecordingClient())
 {
     CefTestClearRecords();

@@ -33,6 +33,8 @@ public:
     bool WaitForLoads(size_t count);
     bool WaitForClosed();
     CefRefPtr<CefBrowser> Browser();
+    // Lets go of the browser (the test keeps what it wants of it).
+    void ForgetBrowser();
 
 private:
     std::mutex m_lock;

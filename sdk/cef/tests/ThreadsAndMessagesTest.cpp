@@ -43,6 +43,18 @@ TEST(LayerThreads, UiTasksRunInsideANestedLoop)
     EXPECT_EQ(2, delayedAt);
 }
 
+TEST(LayerThreads, ShutdownOnALayerThreadIsRefused)
+{
+    LayerSession session;
+    const CefThreadId threads[] = {TID_UI, TID_IO, TID_RENDERER};
+    for (CefThreadId thread : threads)
+        ASSERT_TRUE(CefTestRunOn(thread, [] { CefShutdown(); }));
+    // Every thread still takes tasks; the session's own shutdown, on this thread, ends the layer.
+    for (CefThreadId thread : threads)
+        EXPECT_TRUE(CefTestRunOn(thread, [] {}));
+    session.expectedViolations.assign(3, "CefShutdown called on one of the layer's own threads");
+}
+
 TEST(LayerMessages, DeliveredLaterAsDeepCopies)
 {
     LayerSession session;
@@ -86,6 +98,30 @@ TEST(LayerMessages, MessageToAClosedBrowserIsAViolation)
     ASSERT_TRUE(session.client->WaitForClosed());
     EXPECT_FALSE(browser->SendProcessMessage(PID_RENDERER, CefProcessMessage::Create("Late")));
     session.expectedViolations = {"process message Late sent to closed browser " + std::to_string(browser->GetIdentifier())};
+}
+
+TEST(LayerMessages, FrameAndHostKeptAfterTheirBrowserStaySafe)
+{
+    LayerSession session;
+    int browsersBefore = CefTestLiveBrowsers();
+    ASSERT_TRUE(session.Open("data:text/html,<p>kept</p>"));
+    CefRefPtr<CefFrame> frame = session.client->Browser()->GetMainFrame();
+    CefRefPtr<CefBrowserHost> host = session.client->Browser()->GetHost();
+    host->CloseBrowser(true);
+    ASSERT_TRUE(session.client->WaitForClosed());
+    session.client->ForgetBrowser();
+    // Once the close has run on every thread, only the frame and the host hold the browser.
+    for (CefThreadId thread : {TID_RENDERER, TID_UI, TID_IO})
+        ASSERT_TRUE(CefTestRunOn(thread, [] {}));
+    EXPECT_EQ(browsersBefore + 1, CefTestLiveBrowsers());
+    EXPECT_FALSE(frame->IsValid());
+    EXPECT_FALSE(frame->GetBrowser());
+    EXPECT_EQ("data:text/html,<p>kept</p>", frame->GetURL().ToString());
+    EXPECT_FALSE(host->GetBrowser());
+    EXPECT_EQ(nullptr, host->GetWindowHandle());
+    frame = nullptr;
+    host = nullptr;
+    EXPECT_EQ(browsersBefore, CefTestLiveBrowsers());
 }
 
 TEST(LayerLoads, StatusAndErrorsReachTheLoadHandler)

@@ -106,11 +106,15 @@ TEST_F(ListTest, RemovingEveryRowWhileOneIsHoveredLeavesNoDanglingHover)
 {
     RecordingRow* row = AddRow();
     PostMouse(WM_MOUSEMOVE, row->GetPos());
+    CControlUI* hovered = window.GetPaintManager().GetHover();
+    ASSERT_TRUE(hovered == row || row->IsAncestorOf(hovered));
     list->RemoveAll();
     EXPECT_EQ(0, list->GetCount());
+    ASSERT_EQ(nullptr, window.GetPaintManager().GetHover());
+    // The leave and the next move go to what is there now.
     window.SendMessageW(WM_MOUSELEAVE);
     PostMouse(WM_MOUSEMOVE, list->GetPos());
-    SUCCEED();
+    EXPECT_EQ(list, window.GetPaintManager().GetHover());
 }
 
 TEST_F(ListTest, ScrollsByWheelAndByPositionWithinItsRange)
