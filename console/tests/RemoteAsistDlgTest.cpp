@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Files.h"
+#include "LogWriter.h"
 #include "ProcessWide.h"
 #include "RemoteAsistDlg.h"
 #include "StartupContext.h"
@@ -113,6 +114,11 @@ TEST_F(RemoteAssist, ValidCodesStartTheViewerThroughTheRelayOthersShowTheirText)
     }
     Sleep(1500);
     EXPECT_EQ(expected, Starts());
+    std::ifstream log(CLogWriter::Instance().CurrentPath(), std::ios::binary);
+    std::stringstream logged;
+    logged << log.rdbuf();
+    for (const char* secret : {"Mach01", "pa#ss#9", "12 345", "abcde"})
+        EXPECT_EQ(std::string::npos, logged.str().find(secret)) << secret;
 }
 
 TEST_F(RemoteAssist, AnUnresolvedRelayStartsNothing)

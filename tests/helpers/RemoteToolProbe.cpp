@@ -30,9 +30,10 @@ void AppendLine(const std::wstring& suffix, const std::wstring& line)
     FILE* file = _wfopen((OwnPath() + suffix).c_str(), L"ab");
     if (!file)
         return;
-    int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    const int length = static_cast<int>(line.size());
+    int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), length, nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &utf8[0], size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), length, &utf8[0], size, nullptr, nullptr);
     utf8 += "\n";
     fwrite(utf8.data(), 1, utf8.size(), file);
     fclose(file);
@@ -68,12 +69,14 @@ int RunVorpaWindow()
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"VorpaProbe";
     RegisterClassW(&windowClass);
-    HWND window = CreateWindowW(L"VorpaProbe", kVorpaTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                                nullptr, nullptr, windowClass.hInstance, nullptr);
+    // The title comes last, so that a window found by it already has its button.
+    HWND window = CreateWindowW(L"VorpaProbe", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                nullptr, windowClass.hInstance, nullptr);
     CreateWindowW(L"STATIC", L"远程码", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, window, nullptr,
                   windowClass.hInstance, nullptr);
     g_assistButton = CreateWindowW(L"BUTTON", L"协助", WS_CHILD | WS_VISIBLE, 10, 40, 80, 24, window, nullptr,
                                    windowClass.hInstance, nullptr);
+    SetWindowTextW(window, kVorpaTitle);
     SetTimer(window, 1, kVorpaLifetimeMs, nullptr);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

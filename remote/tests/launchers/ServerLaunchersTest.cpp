@@ -422,11 +422,13 @@ TEST(ServerLaunchUsage, RecordsReachTheStatisticsServerThroughTheHost)
         const char* expected;  // the record after trv_bootid's value
     } cases[] = {
         {R"({"gid":"1001","server_code":"SRV-1","pcname":"一号服务器","remote_type":"TightVnc"})", true,
-         "&mobile=13800000000&terminal=1&remotetype=TightVnc&ver=&time=1234&result=1&servercode=SRV-1&operation=1"},
+         "&mobile=13800000000&terminal=1&remotetype=TightVnc&ver=2.1.8.8&time=1234&result=1&servercode=SRV-1"
+         "&operation=1"},
         {R"({"gid":"1001","server_code":"SRV-1","remote_type":"TightVnc","copy":1})", true,
-         "&mobile=13800000000&terminal=1&remotetype=TightVnc&ver=&time=1234&result=1&servercode=SRV-1&operation=0"},
+         "&mobile=13800000000&terminal=1&remotetype=TightVnc&ver=2.1.8.8&time=1234&result=1&servercode=SRV-1"
+         "&operation=0"},
         {R"({"gid":"1001","remote_type":"3389"})", false,
-         "&mobile=13800000000&terminal=1&remotetype=3389&ver=&time=1234&result=0&servercode=&operation=1"},
+         "&mobile=13800000000&terminal=1&remotetype=3389&ver=2.1.8.8&time=1234&result=0&servercode=&operation=1"},
     };
     for (const Case& c : cases) {
         QueueHost host;
@@ -436,7 +438,8 @@ TEST(ServerLaunchUsage, RecordsReachTheStatisticsServerThroughTheHost)
         std::string record = LastStatisticsRecord();
         EXPECT_EQ(0u, record.find("opt=put&mq=tarvo_remote&data=trv_gid=1001&mac=&pcname=")) << record;
         if (strstr(c.param, "pcname"))
-            EXPECT_NE(std::string::npos, record.find("&pcname=%E4%B8%80%E5%8F%B7%E6%9C%8D%E5%8A%A1%E5%99%A8&")) << record;
+            EXPECT_NE(std::string::npos, record.find("&pcname=%E4%B8%80%E5%8F%B7%E6%9C%8D%E5%8A%A1%E5%99%A8&"))
+                << record;
         EXPECT_NE(std::string::npos, record.find("&trv_bootid=")) << record;
         EXPECT_EQ(record.size() - strlen(c.expected), record.rfind(c.expected)) << record;
     }
