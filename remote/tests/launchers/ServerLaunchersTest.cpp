@@ -223,10 +223,11 @@ TEST_F(ServerLaunchers, TightVncRoadsStartTheViewerWithCheckedArguments)
         CKQVncAssemblyTightVnc launcher;
         bool launched = launcher.Launch(Request(c.param));
         EXPECT_EQ(c.arguments != nullptr, launched) << c.param << c.remote;
-        if (c.arguments)
+        if (c.arguments) {
             EXPECT_EQ(c.arguments, WaitForStart(Viewer(), ++started)) << c.param << c.remote;
-        else
+        } else {
             EXPECT_EQ(started, Starts(Viewer()).size()) << c.param << c.remote;
+        }
         std::vector<RecordingWindow::Seen> seen = mainWindow.Take();
         ASSERT_EQ(1u, seen.size());
         EXPECT_EQ(static_cast<UINT>(WM_MAIN_REMOTE_CODE_RESULT), seen[0].message);
@@ -437,9 +438,10 @@ TEST(ServerLaunchUsage, RecordsReachTheStatisticsServerThroughTheHost)
         EXPECT_TRUE(host.queue.Entries().empty()) << c.param;
         std::string record = LastStatisticsRecord();
         EXPECT_EQ(0u, record.find("opt=put&mq=tarvo_remote&data=trv_gid=1001&mac=&pcname=")) << record;
-        if (strstr(c.param, "pcname"))
+        if (strstr(c.param, "pcname")) {
             EXPECT_NE(std::string::npos, record.find("&pcname=%E4%B8%80%E5%8F%B7%E6%9C%8D%E5%8A%A1%E5%99%A8&"))
                 << record;
+        }
         EXPECT_NE(std::string::npos, record.find("&trv_bootid=")) << record;
         EXPECT_EQ(record.size() - strlen(c.expected), record.rfind(c.expected)) << record;
     }
