@@ -116,6 +116,7 @@ public:
         SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~RecordingWindow() { DestroyWindow(m_hwnd); }
+    HWND hwnd() const { return m_hwnd; }
 
     std::vector<Seen> Take()
     {
@@ -270,6 +271,30 @@ TEST_F(ServerLaunchers, AServiceRefusalIsShownInTheServerLoadingWindow)
     EXPECT_FALSE(launcher.Launch(Request("null")));
     EXPECT_TRUE(RecordedRequests(kServerRemotePath).empty());
     EXPECT_EQ(started, Starts(Viewer()).size());
+}
+
+TEST_F(ServerLaunchers, AHungLoadingWindowHoldsTheLaunchNoLongerThanTheTimeOut)
+{
+    std::atomic<bool> standing(false);
+    std::string lateText;
+    std::thread loadingThread([&] {
+        RecordingWindow loading(L"HungLoadingStandIn", kServerLoadingTitle);
+        standing = true;
+        Sleep(12000);  // handles no message meanwhile
+        std::vector<RecordingWindow::Seen> seen = loading.Take();
+        lateText = seen.empty() ? "<nothing>" : seen[0].text;
+    });
+    while (!standing)
+        Sleep(10);
+    ScriptAnswer(kServerRemotePath, JsonAnswer(R"({"status":400,"info":"\u670d\u52a1\u5668\u4e0d\u5728\u7ebf"})"));
+    CKQVncAssemblyTightVnc launcher;
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-H","server_ip":"127.0.0.1"})")));
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    loadingThread.join();
+    // Whether a message that timed out still comes is the system's choice; if it comes, its text
+    // is still there to read.
+    EXPECT_TRUE(lateText == "<nothing>" || lateText == "服务器不在线") << lateText;
 }
 
 namespace {
