@@ -84,9 +84,13 @@ public:
     void SetSizeBox(const RECT& rc) { m_sizeBox = rc; }
     const RECT& GetSizeBox() const { return m_sizeBox; }
     void SetRoundCorner(SIZE size) { m_roundCorner = size; }
+    // A drop shadow under the window (the system's, given to the window's class).
+    void SetShadow(bool shadow);
 
     void NeedUpdate();
     void Invalidate(const RECT& rc);
+    // How many times the window was painted (for tests and measurements).
+    int GetPaintCount() const { return m_paintCount; }
     // Lays the tree out now when something changed since the last layout.
     void EnsureLayout();
     // Paints the whole client area into dc.
@@ -102,6 +106,7 @@ public:
     void UnregisterEdit(CEditUI* edit);
 
 private:
+    static UINT LayoutMessage();
     void Paint();
     void DispatchEvent(CControlUI* control, int type, POINT pt, WPARAM wParam = 0, LPARAM lParam = 0);
     void OnMouseMove(POINT pt);
@@ -127,6 +132,8 @@ private:
     CControlUI* m_focus = nullptr;
     bool m_trackingLeave = false;
     bool m_needLayout = true;
+    bool m_layoutRequested = false;
+    int m_paintCount = 0;
     int m_dispatchDepth = 0;
     std::vector<CControlUI*> m_delayedCleanup;
     std::vector<INotifyUI*> m_notifiers;

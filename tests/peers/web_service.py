@@ -93,8 +93,9 @@ DEFAULT_ANSWERS = {
     "clientapi/log/num": {"json": {"status": 200, "data": {"num": 3}}},
     "clientapi/geteventnum": {"json": {"status": 200, "data": {"all": 5, "red": 2}}},
     "clientapi/checkwebtoken": {"json": {"status": 200}},
-    "clientapi/showallgroup": {"json": {"status": 200, "data": [
-        {"id": "g-1", "name": "默认分组", "list": [{"gid": "1001", "name": "一号网吧", "online": 1}]}]}},
+    "clientapi/showallgroup": {"json": {"status": 200, "data": {"default_group": [
+        {"group_name": "默认分组", "group_id": 1, "netbar_list": [
+            {"netbar_name": "一号网吧", "gid": 1001, "online_status": True}]}], "mine_group": []}}},
     "clientapi/geteventnetbar": {"json": {"status": 200, "data": [{"gid": "1001"}]}},
     "clientapi/setuselog": {"json": {"status": 200}},
     "clientapi/getuselog": {"json": {"status": 200, "data": {"gid_list": "1001-1002"}}},
