@@ -4,6 +4,7 @@
 #include "DlgMain.h"
 
 #include "NetbarServerList.h"
+#include "RemoteAsistDlg.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
@@ -41,7 +42,7 @@ void DlgMain::OpenNetbar(const NetbarInfo& record)
 
 // The page's remote work.
 void DlgMain::OnRetryRemote(WPARAM, LPARAM) {}
-void DlgMain::ShowRemoteAssistDlg() {}
+void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
 void DlgMain::SetPerformanceViewing(const std::string&, bool) {}
 
 // Gate handler: nothing is viewed or forwarded yet.
