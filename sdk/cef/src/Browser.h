@@ -14,6 +14,9 @@ class BrowserCore;
 CefRefPtr<CefApp> RunningApp();
 void SetRunningApp(CefRefPtr<CefApp> app);
 
+// The settings a context was created with.
+CefRequestContextSettings RequestContextSettings(CefRefPtr<CefRequestContext> context);
+
 // Every browser between creation and close, by identifier.
 CefRefPtr<BrowserCore> FindBrowser(int id);
 size_t OpenBrowserCount();
