@@ -81,7 +81,7 @@ void CCEF3Handler::ApplyVisibility(bool show)
     if (!browser)
         return;
     CefRefPtr<CefBrowserHost> host = browser->GetHost();
-    if (m_windowless) {
+    if (Renderer()) {
         host->WasHidden(!show);
         return;
     }
@@ -125,7 +125,8 @@ void CCEF3Handler::SetCEFSize(RECT area)
     if (!GetBrowser() && !IsRectEmpty(&area))
         return;
     SetBrowserBoundary(area);
-    if (m_windowless) {
+    if (CefRefPtr<CCEF3OSRHandler> renderer = Renderer()) {
+        renderer->SetViewRect(area);
         Resize();
         return;
     }
@@ -275,6 +276,8 @@ void CCEF3Handler::OnAfterCreated(CefRefPtr<CefBrowser> browser)
         m_browser = browser;
     }
     m_browserId = browser->GetIdentifier();
+    if (CefRefPtr<CCEF3OSRHandler> renderer = Renderer())
+        renderer->SetBrowser(browser);
     NotifyBrowserEvent(BrowserCreated, browser, browser->GetMainFrame(), 0);
     if (m_hidden)
         ShowBrowser(false);
@@ -297,7 +300,65 @@ void CCEF3Handler::OnBeforeClose(CefRefPtr<CefBrowser> browser)
         std::lock_guard<std::mutex> guard(m_browserLock);
         m_browser = nullptr;
     }
+    if (CefRefPtr<CCEF3OSRHandler> renderer = Renderer())
+        renderer->SetBrowser(nullptr);
     HWND mainWindow = m_mainWindow;
     if (mainWindow && mainWindow != CCEF3Manager::m_hQuitWnd.load())
         PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+}
+
+CefRefPtr<CCEF3OSRHandler> CCEF3Handler::Renderer()
+{
+    std::lock_guard<std::mutex> guard(m_viewLock);
+    return m_osrHandler;
+}
+
+void CCEF3Handler::InitOSRPaintContext(HWND window, RECT view, int fps)
+{
+    CefRefPtr<CCEF3OSRHandler> renderer;
+    {
+        std::lock_guard<std::mutex> guard(m_viewLock);
+        if (!m_osrHandler)
+            m_osrHandler = new CCEF3OSRHandler();
+        renderer = m_osrHandler;
+        m_viewRect = view;
+    }
+    renderer->SetPaintContext(window, view, fps);
+}
+
+Gdiplus::Bitmap* CCEF3Handler::LockOSRBitmap()
+{
+    CefRefPtr<CCEF3OSRHandler> renderer = Renderer();
+    return renderer ? renderer->LockBitmap() : nullptr;
+}
+
+void CCEF3Handler::UnLockOSRBitmap()
+{
+    if (CefRefPtr<CCEF3OSRHandler> renderer = Renderer())
+        renderer->UnlockBitmap();
+}
+
+void CCEF3Handler::DealInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (CefRefPtr<CCEF3OSRHandler> renderer = Renderer())
+        renderer->TranslateInput(window, message, wParam, lParam);
+}
+
+bool CCEF3Handler::GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect)
+{
+    CefRefPtr<CCEF3OSRHandler> renderer = Renderer();
+    return renderer && renderer->GetViewRect(browser, rect);
+}
+
+void CCEF3Handler::OnPaint(CefRefPtr<CefBrowser> browser, cef_paint_element_type_t type, const RectList& dirtyRects,
+                           const void* buffer, int width, int height)
+{
+    if (CefRefPtr<CCEF3OSRHandler> renderer = Renderer())
+        renderer->OnPaint(browser, type, dirtyRects, buffer, width, height);
+}
+
+void CCEF3Handler::OnCursorChange(CefRefPtr<CefBrowser> browser, HCURSOR cursor)
+{
+    if (CefRefPtr<CCEF3OSRHandler> renderer = Renderer())
+        renderer->OnCursorChange(browser, cursor);
 }

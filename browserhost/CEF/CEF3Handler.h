@@ -13,11 +13,13 @@
 #include "../BrowserDelegateList.h"
 #include "../JsDelegateLists.h"
 #include "../KQCEF2Export.h"
+#include "CEF3OSRHandler.h"
 #include "cef_client.h"
 
 class KQCEF2_API CCEF3Handler : public CefClient,
                                 public CefLifeSpanHandler,
                                 public CefLoadHandler,
+                                public CefRenderHandler,
                                 public CefDisplayHandler,
                                 public CefDownloadHandler,
                                 public CefRequestHandler,
@@ -34,6 +36,7 @@ public:
     CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+    CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId sourceProcess,
                                   CefRefPtr<CefProcessMessage> message) override;
@@ -52,6 +55,12 @@ public:
     void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
     void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, cef_errorcode_t errorCode,
                      const CefString& errorText, const CefString& failedUrl) override;
+
+    // CefRenderHandler: passed to the off-screen renderer (nothing without one)
+    bool GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
+    void OnPaint(CefRefPtr<CefBrowser> browser, cef_paint_element_type_t type, const RectList& dirtyRects,
+                 const void* buffer, int width, int height) override;
+    void OnCursorChange(CefRefPtr<CefBrowser> browser, HCURSOR cursor) override;
 
     // CefDisplayHandler
     void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) override;
@@ -106,9 +115,17 @@ public:
     // is not the main window: removes this client's subclass, on the caller's thread.
     void DealOSRInputMsg(HWND window, bool windowless);
     static LRESULT CALLBACK OSRCEFProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Makes the off-screen renderer (once) for the window's view; fps 0 to 1000, 0 repaints after
+    // every paint.
+    void InitOSRPaintContext(HWND window, RECT view, int fps);
+    // Null without a renderer (nothing locked); otherwise the bitmap (null before the first paint)
+    // under the lock, to be released with UnLockOSRBitmap.
+    Gdiplus::Bitmap* LockOSRBitmap();
+    void UnLockOSRBitmap();
 
 protected:
     void Resize();
+    void DealInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     enum DelegateListKind { EventList, EventDetailList, LoadStateList, DisplayList, NewLinkList, DownloadList,
@@ -123,6 +140,7 @@ private:
     void NotifyBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);
     bool IsOwnBrowser(CefRefPtr<CefBrowser> browser);
     void ApplyVisibility(bool show);
+    CefRefPtr<CCEF3OSRHandler> Renderer();
     void Subclass(HWND window, bool windowless);
     void RemoveSubclass();
     enum ParentMessageOutcome { PassOn, StopWalk, Swallow };
@@ -152,5 +170,6 @@ private:
     std::atomic<HWND> m_mainWindow{nullptr};
     std::mutex m_viewLock;
     RECT m_viewRect = {};
+    CefRefPtr<CCEF3OSRHandler> m_osrHandler;  // under m_viewLock
     IMPLEMENT_REFCOUNTING(CCEF3Handler);
 };

@@ -2,6 +2,21 @@
 // moves are reported, focus goes to the browser and the background is not erased under it.
 #include "CEF3Handler.h"
 
+namespace {
+// What an off-screen browser's parent passes on as input (double clicks are not).
+bool IsInputMessage(UINT message)
+{
+    switch (message) {
+    case WM_SETFOCUS: case WM_KILLFOCUS: case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: case WM_SYSCHAR: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MOUSEWHEEL:
+    case WM_MOUSELEAVE:
+        return true;
+    }
+    return false;
+}
+}
+
 CCEF3Handler::HandlerMap CCEF3Handler::s_HandlerMap;
 std::mutex CCEF3Handler::s_HandlerMapLock;
 
@@ -81,6 +96,8 @@ LRESULT CALLBACK CCEF3Handler::OSRCEFProc(HWND window, UINT message, WPARAM wPar
         copy = entry->second;
     }
     for (const CefRefPtr<CCEF3Handler>& handler : copy.handlers) {
+        if (handler->m_windowless && IsInputMessage(message))
+            handler->DealInputMessage(window, message, wParam, lParam);
         ParentMessageOutcome outcome = handler->HandleParentMessage(message, wParam);
         if (outcome == Swallow)
             return 0;

@@ -18,10 +18,11 @@ std::wstring AnsiToUtf16(const std::string& text)
     return out;
 }
 
-CefWindowInfo BrowserWindowInfo(CefRefPtr<CCEF3Handler> client, HWND parent, RECT area, bool windowless)
+CefWindowInfo BrowserWindowInfo(CefRefPtr<CCEF3Handler> client, HWND parent, RECT area, bool windowless, int fps)
 {
     CefWindowInfo info;
     if (windowless) {
+        client->InitOSRPaintContext(parent, area, fps);
         client->DealOSRInputMsg(parent, true);
         info.SetAsWindowless(parent, true);
     } else {
@@ -147,7 +148,7 @@ void CCEF3Manager::CEFShutDown()
 }
 
 CefRefPtr<CCEF3Handler> CCEF3Manager::CreateBrowser(HWND parent, RECT area, std::string url, bool windowless,
-                                                    bool plugins, int)
+                                                    bool plugins, int fps)
 {
     if (!s_instance)
         return nullptr;
@@ -157,7 +158,7 @@ CefRefPtr<CCEF3Handler> CCEF3Manager::CreateBrowser(HWND parent, RECT area, std:
     if (!plugins)
         settings.plugins = STATE_DISABLED;
     settings.local_storage = STATE_ENABLED;
-    CefWindowInfo info = BrowserWindowInfo(client, parent, area, windowless);
+    CefWindowInfo info = BrowserWindowInfo(client, parent, area, windowless, fps);
     CefRequestContextSettings contextSettings;
     contextSettings.cache_path = ProfilePath();
     CefRefPtr<CefRequestContext> context =

@@ -2,6 +2,7 @@
 // The client of one browser and the handlers through which the browser reports to it (TID_UI).
 #include <cstdint>
 #include "cef_browser.h"
+#include "cef_render_handler.h"
 
 class CefLifeSpanHandler : public CefBase {
 public:
@@ -73,23 +74,6 @@ public:
                                   const CefString& suggestedName, CefRefPtr<CefBeforeDownloadCallback> callback) {}
 };
 
-enum cef_key_event_type_t {
-    KEYEVENT_RAWKEYDOWN = 0,
-    KEYEVENT_KEYDOWN,
-    KEYEVENT_KEYUP,
-    KEYEVENT_CHAR,
-};
-
-struct CefKeyEvent {
-    cef_key_event_type_t type = KEYEVENT_RAWKEYDOWN;
-    uint32_t modifiers = 0;
-    int windows_key_code = 0;
-    int native_key_code = 0;
-    int is_system_key = 0;
-    wchar_t character = 0;
-    wchar_t unmodified_character = 0;
-};
-
 class CefKeyboardHandler : public CefBase {
 public:
     // Return true when the key was handled (the page does not see it).
@@ -101,6 +85,7 @@ public:
     virtual CefRefPtr<CefDownloadHandler> GetDownloadHandler() { return nullptr; }
     virtual CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() { return nullptr; }
     virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
+    virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
     virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
     virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
     virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }

@@ -123,8 +123,55 @@ public:
     CefRefPtr<CefRequestContext> GetRequestContext() override { return m_core->RequestContext(); }
     void WasResized() override
     {
-        if (RequireThread(TID_UI, "CefBrowserHost::WasResized"))
-            RecordHostCall("WasResized");
+        if (!RequireThread(TID_UI, "CefBrowserHost::WasResized"))
+            return;
+        RecordHostCall("WasResized");
+        if (m_core->Offscreen())
+            m_core->Repaint(true);
+    }
+    void SendKeyEvent(const CefKeyEvent& event) override
+    {
+        if (!Offscreen("SendKeyEvent"))
+            return;
+        RecordHostCall("SendKeyEvent type " + std::to_string(event.type) + " code " +
+                       std::to_string(event.windows_key_code) + " modifiers " + std::to_string(event.modifiers) +
+                       (event.is_system_key ? " system" : ""));
+        if (event.type == KEYEVENT_RAWKEYDOWN) {
+            m_core->Offscreen()->ColourForKey(event.windows_key_code);
+            m_core->Repaint(true);
+        }
+    }
+    void SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_button_type_t type, bool mouseUp,
+                             int clickCount) override
+    {
+        if (!Offscreen("SendMouseClickEvent"))
+            return;
+        RecordHostCall("SendMouseClickEvent " + Point(event) + " button " + std::to_string(type) +
+                       (mouseUp ? " up" : " down") + " count " + std::to_string(clickCount));
+        if (!mouseUp)
+            m_core->Repaint(false, m_core->Offscreen()->AddClickMark(event.x, event.y));
+    }
+    void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) override
+    {
+        if (!Offscreen("SendMouseMoveEvent"))
+            return;
+        RecordHostCall("SendMouseMoveEvent " + Point(event) + (mouseLeave ? " leave" : ""));
+        CefRefPtr<BrowserCore> core = m_core;
+        CefPostTask(TID_UI, CefCreateClosureTask([core] {
+            if (!core->IsClosed())
+                core->Offscreen()->MouseMoved(core->BrowserSide(), core->Client());
+        }));
+    }
+    void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) override
+    {
+        if (Offscreen("SendMouseWheelEvent"))
+            RecordHostCall("SendMouseWheelEvent " + Point(event) + " delta " + std::to_string(deltaX) + "," +
+                           std::to_string(deltaY));
+    }
+    void SendFocusEvent(bool setFocus) override
+    {
+        if (Offscreen("SendFocusEvent"))
+            RecordHostCall(setFocus ? "SendFocusEvent true" : "SendFocusEvent false");
     }
     void WasHidden(bool hidden) override
     {
@@ -136,6 +183,18 @@ public:
     void CloseDevTools() override {}
 
 private:
+    static std::string Point(const CefMouseEvent& event)
+    {
+        return std::to_string(event.x) + "," + std::to_string(event.y) + " modifiers " +
+               std::to_string(event.modifiers);
+    }
+    bool Offscreen(const char* call)
+    {
+        if (m_core->Offscreen())
+            return true;
+        RecordViolation(std::string("CefBrowserHost::") + call + " on a windowed browser");
+        return false;
+    }
     void RecordHostCall(const std::string& call)
     {
         if (m_core->IsClosed())
@@ -289,6 +348,8 @@ BrowserCore::BrowserCore(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> c
     : m_id(g_nextBrowserId++), m_windowInfo(windowInfo), m_client(client), m_requestContext(context)
 {
     ++g_liveBrowsers;
+    if (windowInfo.windowless_rendering_enabled)
+        m_offscreen.reset(new OffscreenView());
     m_browserSide = new BrowserImpl(this, false);
     m_rendererSide = new BrowserImpl(this, true);
 }
@@ -381,6 +442,8 @@ void BrowserCore::CreateOnUiThread(const std::wstring& url)
     });
     if (CefRefPtr<CefLifeSpanHandler> lifeSpan = m_client->GetLifeSpanHandler())
         lifeSpan->OnAfterCreated(BrowserSide());
+    if (m_offscreen)
+        m_offscreen->PaintAll(BrowserSide(), m_client);
     StartNavigation(url, true);
 }
 
@@ -512,6 +575,21 @@ void BrowserCore::FinishNavigation(std::shared_ptr<Navigation> navigation)
     NotifyLoadingState(false);
     if (HWND window = Window())
         InvalidateRect(window, nullptr, TRUE);
+    if (m_offscreen)
+        m_offscreen->PaintAll(browser, m_client);
+}
+
+void BrowserCore::Repaint(bool whole, CefRect area)
+{
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_UI, [self, whole, area] {
+        if (self->IsClosed())
+            return;
+        if (whole)
+            self->m_offscreen->PaintAll(self->BrowserSide(), self->m_client);
+        else
+            self->m_offscreen->PaintArea(self->BrowserSide(), self->m_client, area);
+    });
 }
 
 void BrowserCore::NotifyLoadingState(bool loading)
