@@ -124,7 +124,8 @@ function(tarvo_add_gtests_in dir)
 endfunction()
 
 # A zip archive packed at build time from a folder, as resource ID of type "ZIPRES" in an OBJECT
-# library: tarvo_add_zip_resource(target DIR folder PREFIX folder-inside-zip ID n)
+# library: tarvo_add_zip_resource(target DIR folder PREFIX folder-inside-zip ID n); PREFIX . puts the
+# files at the archive's root, and an ID that is a name makes a named resource.
 function(tarvo_add_zip_resource target)
   cmake_parse_arguments(Z "" "DIR;PREFIX;ID" "" ${ARGN})
   file(REAL_PATH ${Z_DIR} dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})

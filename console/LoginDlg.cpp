@@ -522,7 +522,9 @@ LRESULT CLoginDlg::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bo
         Abort();
         break;
     case WM_DESTROY:
-        m_mailbox->Close();
+        // A layout that failed to load ends the window before Init made the mailbox.
+        if (m_mailbox)
+            m_mailbox->Close();
         break;
     default:
         break;

@@ -1,3 +1,4 @@
+#include <winsock2.h>
 #include <windows.h>
 #include <process.h>
 #include <shlwapi.h>
@@ -6,6 +7,7 @@
 #include "ConsoleVersion.h"
 #include "ConsoleExitActions.h"
 #include "CrashDump.h"
+#include "DlgMain.h"
 #include "ExitReport.h"
 #include "FileUpdater.h"
 #include "Files.h"
@@ -71,6 +73,17 @@ bool SignIn(bool noAutoLogin, std::string& account, std::string& password)
     return true;
 }
 
+// The main window of a signed-in run, until it closes.
+void RunMainWindow(DlgMain& mainWindow, const std::string& account, const std::string& password, HANDLE quitEvent)
+{
+    mainWindow.m_account = account;
+    mainWindow.m_password = password;
+    mainWindow.m_hQuitEvent = quitEvent;
+    mainWindow.Create(nullptr, kConsoleTitle, 0x10CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
+    mainWindow.ShowModal();
+}
+
 // Signs out while cleaning up; the sign-out gets at most kExitReportWaitMs.
 [[noreturn]] void NormalExit(CSingleInstance& instance, wchar_t* modulePath, void* reportingHistory)
 {
@@ -121,8 +134,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     std::string password;
     if (!SignIn(start.noAutoLogin, account, password))
         ShortExit(singleInstance);
-    // The main window is a later addition: until then a signed-in session ends here.
-    WriteLog("[TesselMgr]signed in as %s; the main window is not part of this build, exiting",
-             account.c_str());
-    NormalExit(singleInstance, modulePath, nullptr);
+    // Never destroyed: its detached workers keep running until the process ends.
+    DlgMain& mainWindow = *new DlgMain;
+    RunMainWindow(mainWindow, account, password, singleInstance.Handle());
+    NormalExit(singleInstance, modulePath, const_cast<uint8_t*>(&mainWindow.m_reportingHistory));
 }

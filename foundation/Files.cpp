@@ -23,6 +23,25 @@ size_t SkipRoot(const std::wstring& path)
     return 0;
 }
 
+// An empty path names the current directory's drive root ("\*"); a root holds the whole drive.
+bool IsEmptyOrDriveRoot(const std::string& dir)
+{
+    if (dir.empty())
+        return true;
+    std::string asFolder = dir + "\\";
+    DWORD length = GetFullPathNameA(asFolder.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return true;
+    std::vector<char> full(length + 1, '\0');
+    if (GetFullPathNameA(asFolder.c_str(), length + 1, full.data(), nullptr) == 0)
+        return true;
+    if (PathIsRootA(full.data()))
+        return true;
+    // "\\server\share\" is a root only without its closing backslash.
+    PathRemoveBackslashA(full.data());
+    return PathIsRootA(full.data()) != FALSE;
+}
+
 } // namespace
 
 uint64_t GetTickCount64Compat()
@@ -83,6 +102,8 @@ int CreateDirectoryTree(const std::wstring& path)
 
 bool DeleteDirectoryTree(const std::string& dir)
 {
+    if (IsEmptyOrDriveRoot(dir))
+        return false;
     // A double-null-terminated list of one pattern: every entry of the directory.
     std::string pattern = dir + "\\*";
     std::vector<char> from(pattern.begin(), pattern.end());

@@ -16,6 +16,7 @@ bool EnsureDirectory(const std::string& dir);
 // 1 when all exist, 0 when a part is a file or cannot be created.
 int CreateDirectoryTree(const std::wstring& path);
 // Deletes everything inside dir without any dialog, then dir; true when dir itself was removed.
+// An empty path and a drive or share root are refused (false, nothing deleted).
 bool DeleteDirectoryTree(const std::string& dir);
 
 // Replaces every doubled backslash by one, in five passes (runs of up to 32 become one).

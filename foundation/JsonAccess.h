@@ -1,5 +1,6 @@
 #pragma once
-// The two accessors through which JSON answers and page requests are read.
+// Parsing of JSON that a peer sent, and the two accessors through which answers and page requests
+// are read.
 #include <string>
 
 #include <rapidjson/document.h>
@@ -8,3 +9,10 @@
 int GetJsonInt(const rapidjson::Value& object, const std::string& key);
 // The member's text when it is a string; otherwise "".
 std::string GetJsonString(const rapidjson::Value& object, const std::string& key);
+
+// Deepest nesting of arrays and objects taken from a peer. Copying, writing and walking a parsed
+// value recurse once per level, so a deeper text would exhaust the thread's stack.
+const unsigned kMaxJsonDepth = 64;
+// Parses text without recursion; false (and document null) when it is no JSON or nests deeper
+// than kMaxJsonDepth.
+bool ParseBoundedJson(rapidjson::Document& document, const char* text);

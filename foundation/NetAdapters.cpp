@@ -76,6 +76,10 @@ std::string FormatMac(const std::vector<unsigned char>& address)
     return text;
 }
 
+CSystemInfo::CSystemInfo() : adapterLogCounter(10000)
+{
+}
+
 void AppendUsableAdapters(CSystemInfo& info, const std::vector<RawAdapter>& raw, std::vector<AdapterInfo>& out)
 {
     for (const RawAdapter& adapter : raw) {

@@ -16,8 +16,11 @@ struct AdapterInfo {
 // The process-wide system-information object; paces the adapter log line.
 class CSystemInfo {
 public:
+    // Built in its turn of the start-up order (defined out of line, so never constant-initialised).
+    CSystemInfo();
+
     // Enumerations ended since an adapter was last logged; starts high so the first one logs.
-    int adapterLogCounter = 10000;
+    int adapterLogCounter;
 };
 
 // One adapter as the system lists it, its unicast addresses already formatted (an empty text for

@@ -3,24 +3,14 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
+#include "LocalAddressFinder.h"
 #include "NetAdapters.h"
-
-// One adapter as the older adapter-information query lists it.
-struct LegacyAdapter {
-    std::string description;
-    std::string firstIp;
-    std::vector<unsigned char> address;
-};
-
-// The first legacy adapter usable for the local address; false when none.
-bool ChooseLegacyAdapter(const std::vector<LegacyAdapter>& adapters, std::string& ip, std::string& mac);
 
 class CStartupContext {
 public:
     // Seeds rand(), caches the executable directory and, when an adapter is found, the local address.
-    explicit CStartupContext(CSystemInfo& systemInfo);
+    explicit CStartupContext(CSystemInfo& systemInfo, LocalAddressFinder findLocalAddress = FindSystemLocalAddress);
     ~CStartupContext();
     CStartupContext(const CStartupContext&) = delete;
     CStartupContext& operator=(const CStartupContext&) = delete;
@@ -33,6 +23,7 @@ public:
 
 private:
     CSystemInfo& m_systemInfo;
+    LocalAddressFinder m_findLocalAddress;
     std::string m_localIp;
     std::string m_localMac;
     CRITICAL_SECTION m_remoteLock;

@@ -91,6 +91,25 @@ int ExtractItem(unzFile archive, const std::wstring& destDir)
     return result;
 }
 
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 open a device in every folder, also with an extension
+// ("nul.txt") and with spaces before it.
+bool IsDeviceName(const std::wstring& part)
+{
+    std::wstring stem = part.substr(0, part.find(L'.'));
+    stem.erase(stem.find_last_not_of(L' ') + 1);
+    if (stem.size() == 3) {
+        for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"}) {
+            if (_wcsicmp(stem.c_str(), device) == 0)
+                return true;
+        }
+        return false;
+    }
+    if (stem.size() != 4 || stem[3] < L'1' || stem[3] > L'9')
+        return false;
+    std::wstring prefix = stem.substr(0, 3);
+    return _wcsicmp(prefix.c_str(), L"COM") == 0 || _wcsicmp(prefix.c_str(), L"LPT") == 0;
+}
+
 } // namespace
 
 bool SafeItemPath(const std::wstring& name, std::wstring& relative)
@@ -105,6 +124,8 @@ bool SafeItemPath(const std::wstring& name, std::wstring& relative)
             part += c;
             continue;
         }
+        if (IsDeviceName(part))
+            return false;
         if (part == L"..") {
             if (parts.empty())
                 return false;

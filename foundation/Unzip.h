@@ -6,7 +6,7 @@
 const int kUnzipRefusedName = -2;
 
 // The item name with "\" separators, or false when it is absolute, holds a drive or a stream
-// (":"), or climbs out of the folder with "..".
+// (":"), climbs out of the folder with "..", or names a device (CON, NUL, COM1, ...) in any part.
 bool SafeItemPath(const std::wstring& name, std::wstring& relative);
 
 // 0 when every item was extracted; -1 for bad arguments, an unreadable or empty archive;

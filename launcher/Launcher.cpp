@@ -40,6 +40,42 @@ bool FileExists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The path the file system opens for path: full, without "." and "..", without trailing dots and
+// spaces, and with short 8.3 names spelled out when the file exists.
+std::wstring ResolvedPath(const std::wstring& path)
+{
+    DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return path;
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), length, &full[0], nullptr));
+    length = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (length == 0)
+        return full;
+    std::wstring spelledOut(length, L'\0');
+    spelledOut.resize(GetLongPathNameW(full.c_str(), &spelledOut[0], length));
+    return spelledOut.empty() ? full : spelledOut;
+}
+
+std::wstring RunningExecutable()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+// Whether installing over path would replace the launcher: the installation's launcher file or
+// the running program, however the manifest spells it.
+bool IsLauncherFile(const std::wstring& path, const std::wstring& installedLauncher)
+{
+    std::wstring target = ResolvedPath(path);
+    for (const std::wstring& launcher : {installedLauncher, RunningExecutable()}) {
+        if (lstrcmpiW(target.c_str(), ResolvedPath(launcher).c_str()) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Owns the single-instance event for the run.
 class CInstanceEvent {
 public:
@@ -136,9 +172,9 @@ void CLauncher::ApplyPendingUpdate()
             WriteLogW(L"%s文件Md5数据异常，不升级", entry.savePath.c_str());
             continue;
         }
-        if (lstrcmpiW(entry.savePath.c_str(), AnsiToWideString(kLauncherExeName).c_str()) == 0)
-            continue;
         std::string relative = ToAnsiWithSeparator(entry.savePath, L'\\');
+        if (IsLauncherFile(AnsiToWideString(m_appDir + relative), AnsiToWideString(m_appDir + kLauncherExeName)))
+            continue;
         std::string pending = UpdateDir() + relative;
         // Only a whole copy of what the manifest lists is installed.
         if (GetFileAttributesA(pending.c_str()) == INVALID_FILE_ATTRIBUTES)

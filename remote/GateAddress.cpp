@@ -3,9 +3,9 @@
 #include "HostLookup.h"
 #include "Settings.h"
 
-std::string ResolveGateAddress()
+std::string ResolveGateAddress(HANDLE stop)
 {
-    return ResolveHostOr(GetSettings().gateHost, GetSettings().gateIp);
+    return ResolveHostOr(GetSettings().gateHost, GetSettings().gateIp, kHostLookupPauseMs, stop);
 }
 
 std::string MaskGateAddress(const std::string& address)

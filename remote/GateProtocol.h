@@ -31,6 +31,8 @@ struct GatePacketHeader {
 static_assert(sizeof(GatePacketHeader) == 26, "the gate reads a 26-byte header");
 
 const int kGateHeaderSize = sizeof(GatePacketHeader);
+// A packet carries this many bytes of a server code; longer codes are cut.
+const size_t kGateServerCodeSize = sizeof(GatePacketHeader::serverCode);
 const int kGateStatusOffset = 26;       // 259 data and 258: 1 = success
 const int kGateFragmentOffset = 27;     // 259 data: chart fragment
 const int kGateHolePunchAddressOffset = 27;

@@ -15,7 +15,16 @@ public:
     virtual bool OnForwardedMessage(const UdpPacket* packet) = 0;
     virtual void OnGateAddress(const std::string& address) = 0;
 
-    // Calls OnTick every 1000 ms for ever. Only the first call in the process ticks; every
-    // later one returns false at once.
+    // Calls OnTick every 1000 ms until StopTicker. One ticker runs in the process: a call
+    // while another owner ticks returns false at once.
     bool TickThread();
+    // Ends this owner's ticker, waiting for a tick under way (so OnTick must not wait for the
+    // thread that stops it): afterwards OnTick is not called again. The owner calls it first
+    // thing in its destructor, before its members go.
+    void StopTicker();
+
+protected:
+    // A last guard for an owner that did not stop its ticker; by now a tick may already have
+    // reached its destroyed part.
+    ~CHandleGateServerBase() { StopTicker(); }
 };

@@ -19,17 +19,26 @@ bool LookUpOnce(const std::string& host, std::string& address)
     return true;
 }
 
+bool Pause(int ms, HANDLE stop)
+{
+    if (!stop) {
+        Sleep(ms);
+        return true;
+    }
+    return WaitForSingleObject(stop, ms) == WAIT_TIMEOUT;
+}
+
 } // namespace
 
-std::string ResolveHostOr(const std::string& host, const std::string& fallback, int pauseMs)
+std::string ResolveHostOr(const std::string& host, const std::string& fallback, int pauseMs, HANDLE stop)
 {
     // An empty name would resolve to this machine itself.
     if (host.empty())
         return fallback;
     std::string address;
     for (int attempt = 0; attempt < kHostLookupTries; ++attempt) {
-        if (attempt > 0)
-            Sleep(pauseMs);
+        if (attempt > 0 && !Pause(pauseMs, stop))
+            break;
         if (LookUpOnce(host, address))
             return address;
     }

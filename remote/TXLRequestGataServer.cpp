@@ -4,71 +4,67 @@
 #include <cstring>
 
 #include "CriticalSectionLock.h"
-#include "GateAddress.h"
+#include "GateChannel.h"
 #include "GateCipher.h"
 #include "GateProtocol.h"
 #include "LogWriter.h"
-#include "NetAdapters.h"
-#include "ProcessWide.h"
 #include "SystemInfo.h"
 
 namespace {
 
-const int kSmallestDatagram = 34;
-const int kLargestDatagram = 1023;
-const int kProbeTries = 5;
-const DWORD kProbeWaitMs = 1000;
 const int kViewRequestTries = 10;
 const DWORD kViewRequestPauseMs = 100;
 const int kTokenCopies = 10;
-const DWORD kClosedSocketWaitMs = 1000;
-
-uint32_t ReadUint32(const char* at)
-{
-    uint32_t value;
-    std::memcpy(&value, at, sizeof(value));
-    return value;
-}
-
-std::string MakeProbe(const std::string& localAddress)
-{
-    char probe[64];
-    std::snprintf(probe, sizeof(probe), "{\"type\":\"export_ip\",\"ip\":\"%s\"}", localAddress.c_str());
-    return probe;
-}
-
-bool IsEcho(const UdpPacket& packet, const std::string& probe, const std::string& gateAddress)
-{
-    return packet.length == static_cast<int>(probe.size()) && packet.senderAddress == gateAddress &&
-           packet.senderPort == CUdpSocket::kGatePort && std::memcmp(packet.bytes, probe.data(), probe.size()) == 0;
-}
-
-// Dotted IPv4 texts only; adapters may also report IPv6 or nothing.
-std::vector<std::string> LocalIpv4Addresses()
-{
-    std::vector<AdapterInfo> adapters;
-    GetNetAdapters(*g_systemInfo, adapters);
-    std::vector<std::string> addresses;
-    for (const AdapterInfo& adapter : adapters) {
-        if (inet_addr(adapter.ip.c_str()) != INADDR_NONE && adapter.ip.find('.') != std::string::npos)
-            addresses.push_back(adapter.ip);
-    }
-    return addresses;
-}
 
 } // namespace
 
-CTXLRequestGataServer::CTXLRequestGataServer()
+CTXLRequestGataServer::CTXLRequestGataServer() : m_channel(std::make_shared<CGateChannel>())
 {
     InitializeCriticalSection(&m_dataTimeLock);
-    InitializeCriticalSection(&m_serverLock);
 }
 
 CTXLRequestGataServer::~CTXLRequestGataServer()
 {
-    m_socket.Close();
-    DeleteCriticalSection(&m_serverLock);
+    EndReceiver();
     DeleteCriticalSection(&m_dataTimeLock);
+}
+
+void CTXLRequestGataServer::SetHandler(CHandleGateServerBase* handler)
+{
+    m_channel->SetHandler(handler);
+}
+
+bool CTXLRequestGataServer::StartReceiveThread()
+{
+    return m_channel->StartReceiver();
+}
+
+void CTXLRequestGataServer::Stop()
+{
+    m_channel->Stop();
+}
+
+bool CTXLRequestGataServer::EndReceiver()
+{
+    m_channel->Stop();
+    bool ended = m_channel->WaitForReceiverEnd(kReceiverEndWaitMs);
+    m_channel->DetachHandler();
+    return ended;
+}
+
+void CTXLRequestGataServer::RegisterWithGate()
+{
+    m_channel->RegisterWithGate();
+}
+
+void CTXLRequestGataServer::RegisterOnAddresses(const std::vector<std::string>& localAddresses)
+{
+    m_channel->RegisterOnAddresses(localAddresses);
+}
+
+UdpPacket CTXLRequestGataServer::ReceivePacket()
+{
+    return m_channel->ReceivePacket();
 }
 
 int CTXLRequestGataServer::SendPacket(int length, const std::string& address, const unsigned char* payload, int count)
@@ -89,115 +85,8 @@ int CTXLRequestGataServer::SendPacket(int length, const std::string& address, co
 
     int result = -1;
     for (int i = 0; i < (count < 1 ? 1 : count); ++i)
-        result = m_socket.SendToGate(address, reinterpret_cast<const char*>(datagram), length + kGateFrameOverhead);
+        result = m_channel->SendToGate(address, reinterpret_cast<const char*>(datagram), length + kGateFrameOverhead);
     return result;
-}
-
-UdpPacket CTXLRequestGataServer::ReceivePacket()
-{
-    UdpPacket packet = m_socket.Receive();
-    bool accepted = packet.length >= kSmallestDatagram && packet.length <= kLargestDatagram &&
-                    packet.bytes[0] == 1 && packet.senderPort == CUdpSocket::kGatePort &&
-                    packet.senderAddress == GetGateAddress();
-    if (!accepted) {
-        packet.Reset();
-        return packet;
-    }
-    int payloadLength = packet.length - kGateFrameOverhead;
-    char key[kGateKeyLength];
-    std::memcpy(key, packet.bytes + 1, kGateKeyLength);
-    std::memmove(packet.bytes, packet.bytes + kGateFrameOverhead, payloadLength);
-    std::memset(packet.bytes + payloadLength, 0, kGateFrameOverhead);
-    ApplyGateCipher(reinterpret_cast<unsigned char*>(packet.bytes), payloadLength, key);
-    packet.length = payloadLength;
-    return packet;
-}
-
-void CTXLRequestGataServer::ReceiveThread()
-{
-    RegisterWithGate();
-    ULONGLONG lastHeard = GetTickCount64();
-    while (!m_stop) {
-        UdpPacket packet = ReceivePacket();
-        if (packet.length > 0) {
-            lastHeard = GetTickCount64();
-            Dispatch(packet);
-        } else if (GetTickCount64() - lastHeard > kSilenceBeforeRegisterSeconds * 1000ULL) {
-            RegisterWithGate();
-            lastHeard = GetTickCount64();
-        } else if (!m_socket.IsOpen()) {
-            // A receive on a closed socket returns at once.
-            Sleep(kClosedSocketWaitMs);
-        }
-    }
-}
-
-void CTXLRequestGataServer::Dispatch(const UdpPacket& packet)
-{
-    if (packet.length < kGateHeaderSize || !m_handler)
-        return;
-    uint32_t lengthField = ReadUint32(packet.bytes);
-    uint32_t type = ReadUint32(packet.bytes + 4);
-    bool lengthChecked = type != GatePacketPerformance && type != GatePacketForward;
-    if (lengthChecked && lengthField != static_cast<uint32_t>(packet.length))
-        return;
-    switch (type) {
-    case GatePacketIgnored:
-        m_handler->OnIgnoredPacket(&packet);
-        break;
-    case GatePacketHolePunch:
-        m_handler->OnHolePunch(reinterpret_cast<const unsigned char*>(packet.bytes));
-        break;
-    case GatePacketPerformance:
-        m_handler->OnPerformancePacket(&packet);
-        break;
-    case GatePacketForward:
-        m_handler->OnForwardedMessage(&packet);
-        break;
-    default:
-        break;
-    }
-}
-
-void CTXLRequestGataServer::RegisterWithGate()
-{
-    RegisterOnAddresses(LocalIpv4Addresses());
-}
-
-void CTXLRequestGataServer::RegisterOnAddresses(const std::vector<std::string>& localAddresses)
-{
-    std::string gateAddress = ResolveGateAddress();
-    {
-        CLock hold(m_serverLock);
-        m_gateAddress = gateAddress;
-    }
-    if (m_handler)
-        m_handler->OnGateAddress(gateAddress);
-
-    for (const std::string& localAddress : localAddresses) {
-        if (TryRegisterOn(localAddress, gateAddress)) {
-            WriteLog("外网socket绑定IP地址[%s]", m_socket.GetLocalAddress().c_str());
-            return;
-        }
-    }
-    m_socket.Close();
-    if (m_socket.Open(CUdpSocket::kFirstGateLocalPort, kProbeWaitMs))
-        WriteLog("外网socket绑定IP地址[0.0.0.0]");
-}
-
-bool CTXLRequestGataServer::TryRegisterOn(const std::string& localAddress, const std::string& gateAddress)
-{
-    std::string probe = MakeProbe(localAddress);
-    m_socket.Close();
-    if (!m_socket.OpenOnAddress(localAddress))
-        return false;
-    for (int i = 0; i < kProbeTries; ++i) {
-        m_socket.SendToGate(gateAddress, probe.data(), static_cast<int>(probe.size()));
-        Sleep(kProbeWaitMs);
-        if (IsEcho(m_socket.Receive(), probe, gateAddress))
-            return true;
-    }
-    return false;
 }
 
 void CTXLRequestGataServer::SendToken(const std::string& serverCode)
@@ -245,32 +134,41 @@ bool CTXLRequestGataServer::CheckPerformanceAck(const std::string& serverCode, c
 {
     if (senderPort != CUdpSocket::kGatePort)
         return false;
-    {
-        CLock hold(m_serverLock);
-        // Nothing is being viewed while the current server is empty.
-        if (senderAddress != m_gateAddress || m_currentServer.empty() || m_currentServer != serverCode)
-            return false;
-    }
+    std::string currentServer;
+    std::string gateAddress;
+    m_channel->ReadServerAndGate(currentServer, gateAddress);
+    // Nothing is being viewed while the current server is empty. The packet's code holds only
+    // the first bytes of a long code.
+    if (senderAddress != gateAddress || currentServer.empty() ||
+        currentServer.compare(0, kGateServerCodeSize, serverCode, 0, kGateServerCodeSize) != 0)
+        return false;
     m_viewAnswered = true;
     return true;
 }
 
 void CTXLRequestGataServer::SetCurrentServer(const std::string& serverCode)
 {
-    CLock hold(m_serverLock);
-    m_currentServer = serverCode;
+    m_channel->SetCurrentServer(serverCode);
 }
 
 std::string CTXLRequestGataServer::GetCurrentServer()
 {
-    CLock hold(m_serverLock);
-    return m_currentServer;
+    return m_channel->GetCurrentServer();
 }
 
 std::string CTXLRequestGataServer::GetGateAddress()
 {
-    CLock hold(m_serverLock);
-    return m_gateAddress;
+    return m_channel->GetGateAddress();
+}
+
+void CTXLRequestGataServer::EnterAddressLock()
+{
+    EnterCriticalSection(&m_channel->ServerLock());
+}
+
+void CTXLRequestGataServer::LeaveAddressLock()
+{
+    LeaveCriticalSection(&m_channel->ServerLock());
 }
 
 int64_t CTXLRequestGataServer::GetLastDataTime()

@@ -6,27 +6,38 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "HandleGateServerBase.h"
 #include "UdpSocket.h"
 
+class CGateChannel;
+
 class CTXLRequestGataServer {
 public:
-    static const int kSilenceBeforeRegisterSeconds = 1800;
+    // How long the owner waits for the receiver to end when it goes.
+    static constexpr DWORD kReceiverEndWaitMs = 3000;
 
     CTXLRequestGataServer();
+    // EndReceiver, then the socket is closed with the last holder of the channel.
     ~CTXLRequestGataServer();
     CTXLRequestGataServer(const CTXLRequestGataServer&) = delete;
     CTXLRequestGataServer& operator=(const CTXLRequestGataServer&) = delete;
 
     // Set before the receiver thread starts.
-    void SetHandler(CHandleGateServerBase* handler) { m_handler = handler; }
-    // Ends the receiver thread within about a second.
-    void Stop() { m_stop = true; }
+    void SetHandler(CHandleGateServerBase* handler);
+    // Starts the receiver thread (registration, then the receive loop); false when one was
+    // started already.
+    bool StartReceiveThread();
+    // Ends the receiver thread within about a second, registration included.
+    void Stop();
+    // Stop, then wait up to kReceiverEndWaitMs for the receiver to end and for a handler call
+    // under way; afterwards the handler is called no more. The owner calls it before its own
+    // members go, never from a handler call; true when the receiver ended in time.
+    bool EndReceiver();
 
-    void ReceiveThread();
     void RegisterWithGate();
     // Probes the gate through each address in turn; the wildcard address when none is echoed.
     void RegisterOnAddresses(const std::vector<std::string>& localAddresses);
@@ -46,22 +57,16 @@ public:
     int64_t GetLastDataTime();
     void SetLastDataTime(int64_t seconds);
     // The owner keeps its copy of the gate address under the same lock.
-    void EnterAddressLock() { EnterCriticalSection(&m_serverLock); }
-    void LeaveAddressLock() { LeaveCriticalSection(&m_serverLock); }
+    void EnterAddressLock();
+    void LeaveAddressLock();
 
 private:
-    bool TryRegisterOn(const std::string& localAddress, const std::string& gateAddress);
-    void Dispatch(const UdpPacket& packet);
     int SendViewRequest(const std::string& serverCode);
 
     CRITICAL_SECTION m_dataTimeLock;
     int64_t m_lastDataTime = 0;
-    CRITICAL_SECTION m_serverLock;
-    std::string m_currentServer;
-    std::string m_gateAddress;
     // Set when the gate's first data for the pending view request arrived.
     std::atomic<bool> m_viewAnswered{false};
-    std::atomic<bool> m_stop{false};
-    CUdpSocket m_socket;
-    CHandleGateServerBase* m_handler = nullptr;
+    // Shared with the receiver thread.
+    std::shared_ptr<CGateChannel> m_channel;
 };

@@ -124,7 +124,11 @@ bool CUdpSocket::Open(int port, int timeoutMs)
 
 bool CUdpSocket::Publish(SOCKET s, int port, const std::string& address, int timeoutMs)
 {
-    SetReceiveTimeoutOn(s, timeoutMs);
+    // A receive holds the handle shared: without a time-out it could keep a close waiting for ever.
+    if (!SetReceiveTimeoutOn(s, timeoutMs > 0 ? timeoutMs : kDefaultReceiveTimeoutMs)) {
+        closesocket(s);
+        return false;
+    }
     ExclusiveHold hold(m_handleLock);
     CloseHeld();
     m_socket = s;

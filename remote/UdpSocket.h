@@ -26,9 +26,9 @@ void CopyUdpPacket(const UdpPacket& from, UdpPacket& to);
 
 class CUdpSocket {
 public:
-    static const int kGatePort = 12334;
-    static const int kFirstGateLocalPort = 12301;
-    static const int kPortTries = 5;
+    static constexpr int kGatePort = 12334;
+    static constexpr int kFirstGateLocalPort = 12301;
+    static constexpr int kPortTries = 5;
 
     CUdpSocket();
     ~CUdpSocket();
@@ -39,7 +39,8 @@ public:
     // Bound to ip at the first free port of 12301..12305; an empty ip leaves the socket
     // unbound until its first send. Receive time-out 1000 ms.
     bool OpenOnAddress(const std::string& ip);
-    // Bound to the wildcard address at the first free port of port..port+4.
+    // Bound to the wildcard address at the first free port of port..port+4; a time-out of 0
+    // or less takes the 1000 ms of OpenOnAddress.
     bool Open(int port, int timeoutMs);
     int SendEncrypted(const std::string& ip, int port, const std::string& text);
     int SendToGate(const std::string& ip, const char* data, int len);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the console skin's images (console/skin/images) with ImageMagick: simple flat icons of the
-sizes the layouts use. Run again after changing a drawing; the PNGs are committed."""
+"""Draws the skin images of the console (console/skin/images) and of the QR sign-in library
+(qrsignin/skin/images) with ImageMagick: simple flat icons of the sizes the layouts use. Run again
+after changing a drawing; the PNGs are committed."""
 import math
 import os
 import subprocess
@@ -116,5 +117,15 @@ def main(out):
     draw(p("feedback_group.png"), (120, 120), *group)
 
 
+def main_qr(out):
+    """The QR window's close button: normal, shown (on) and hovered (focus)."""
+    os.makedirs(out, exist_ok=True)
+    for name, back, colour in (("normal", "none", GREY), ("on", "none", DARK), ("focus", "#e5e5e5", DARK)):
+        draw(os.path.join(out, f"close_top_{name}.png"), (29, 29), *fill(back), "-draw", "rectangle 0,0 28,28",
+             *cross(29, colour))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "console", "skin", "images"))
+    top = os.path.join(os.path.dirname(__file__), "..")
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(top, "console", "skin", "images"))
+    main_qr(sys.argv[2] if len(sys.argv) > 2 else os.path.join(top, "qrsignin", "skin", "images"))

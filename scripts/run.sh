@@ -16,10 +16,7 @@ export WINEPREFIX=${WINEPREFIX:-$BUILD_DIR/wineprefix-x11}
 demo="$BUILD_DIR/demo"
 rm -rf "$demo"
 mkdir -p "$demo"
-cp "$BUILD_DIR"/console/{TesselMgr.exe,KQCEF2.dll,libcef.dll} "$demo/"
-if [ -f "$BUILD_DIR/qrsignin/scansign.dll" ]; then
-  cp "$BUILD_DIR/qrsignin/scansign.dll" "$demo/"
-fi
+cp "$BUILD_DIR"/console/{TesselMgr.exe,KQCEF2.dll,libcef.dll} "$BUILD_DIR/qrsignin/scansign.dll" "$demo/"
 
 /usr/bin/python3 "$root/tests/peers/demo_web_service.py" --folder "$demo" &
 service=$!

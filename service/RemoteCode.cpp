@@ -42,7 +42,7 @@ void ParseRemoteCode(const std::string& remoteJson, std::string& id, int kind, s
     password.clear();
     relayHost.clear();
     rapidjson::Document remote;
-    if (remote.Parse(remoteJson.c_str()).HasParseError() || !remote.IsObject())
+    if (!ParseBoundedJson(remote, remoteJson.c_str()) || !remote.IsObject())
         return;
     relayHost = GetJsonString(remote, "RemoteServerIP");
     const char* name = MemberOfKind(kind);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ConsoleVersion.h"
 #include "Http.h"
 #include "LogWriter.h"
 #include "Settings.h"
@@ -10,7 +11,6 @@
 #include "StartupContext.h"
 #include "SystemInfo.h"
 #include "TextConvert.h"
-#include "Versions.h"
 
 namespace {
 const char kDelivered[] = "ERROR_PUT_SUCCESS";
@@ -70,16 +70,6 @@ std::string ReadAccount()
     return account;
 }
 
-std::string OwnVersion()
-{
-    wchar_t modulePath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
-    const std::wstring version = GetFileVersionString(modulePath);
-    std::string ansi;
-    WideToAnsi(version, ansi);
-    return ansi;
-}
-
 void LogOutcome(const char* what, bool delivered)
 {
     WriteLog(delivered ? "%s发送%s信息成功:%d" : "%s发送%s信息失败:%d", kReporter, what, 1);
@@ -128,7 +118,7 @@ ConsoleIdentity CurrentConsoleIdentity(bool withOsName)
     identity.pcName = GetPcName();
     if (withOsName)
         identity.osName = GetOsName();
-    identity.version = OwnVersion();
+    identity.version = kConsoleVersion;
     return identity;
 }
 

@@ -50,7 +50,7 @@ WebApiAnswer::WebApiAnswer(const std::string& body) : m_received(body)
         return;
     FromUrlSafeBase64(m_received);
     m_decrypted = AesDecrypt(m_received, GetSharedKey());
-    m_isJson = !m_document.Parse(m_decrypted.c_str()).HasParseError();
+    m_isJson = ParseBoundedJson(m_document, m_decrypted.c_str());
 }
 
 bool WebApiAnswer::HasIntStatus() const

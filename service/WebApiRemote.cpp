@@ -12,16 +12,19 @@ namespace {
 
 const char kServerRemoteFailed[] = "获取服务器远程码失败";
 
-// The decrypted "remote" object of a 200 answer, or "" when there is none.
-std::string SealedRemoteOf(const WebApiAnswer& answer)
+// The decrypted "remote" text of a 200 answer into remote; false when the answer holds no such
+// string (an undecryptable one still counts, and decrypts to "").
+bool SealedRemoteOf(const WebApiAnswer& answer, std::string& remote)
 {
+    remote.clear();
     const rapidjson::Value* data = answer.Member("data");
     if (answer.Status() != WebApiOk || !data || !data->IsObject())
-        return "";
-    auto remote = data->FindMember("remote");
-    if (remote == data->MemberEnd() || !remote->value.IsString())
-        return "";
-    return AesDecrypt(remote->value.GetString(), GetSharedKey());
+        return false;
+    auto sealed = data->FindMember("remote");
+    if (sealed == data->MemberEnd() || !sealed->value.IsString())
+        return false;
+    remote = AesDecrypt(sealed->value.GetString(), GetSharedKey());
+    return true;
 }
 
 // One code of the remote object into id and password; both are emptied when it is unusable.
@@ -57,8 +60,8 @@ std::string CWebApiClient::GetServerRemote(const std::string& gid, const std::st
         WriteLog("获取服务器远程码失败[%s]", error.c_str());
         return error;
     }
-    std::string remote = SealedRemoteOf(answer);
-    if (!remote.empty() && ReadRemoteCode(remote, RemoteCodeTightVnc, id, password, relayHost)) {
+    std::string remote;
+    if (SealedRemoteOf(answer, remote) && ReadRemoteCode(remote, RemoteCodeTightVnc, id, password, relayHost)) {
         WriteLog("获取服务器远程码通信成功");
         return "";
     }
@@ -75,8 +78,9 @@ void CWebApiClient::GetClientRemote(const std::string& gid, const std::string& m
         WriteLog("获取服务器远程码通信失败");
         return;
     }
-    std::string remote = SealedRemoteOf(answer);
-    if (!remote.empty()) {
+    // Once the answer holds a "remote" text, whatever it decrypts to replaces id and password.
+    std::string remote;
+    if (SealedRemoteOf(answer, remote)) {
         std::string relayHost;
         if (ReadRemoteCode(remote, RemoteCodeTeamViewer, id, password, relayHost)) {
             WriteLog("获取服务器TV远程码通信成功");

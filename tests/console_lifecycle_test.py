@@ -12,7 +12,8 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
-from console_run import PROBE, WM_LOGIN_ABORT, WM_LOGIN_RESULT, run_console  # noqa: E402
+from console_run import (PROBE, WM_LOGIN_ABORT, WM_LOGIN_RESULT, KeptSettings,  # noqa: E402
+                         remember_setting, run_console)
 from web_service_peer import WebServicePeer  # noqa: E402
 
 CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
@@ -20,6 +21,9 @@ CONSOLE = os.path.join(CONSOLE_DIR, "TesselMgr.exe")
 BROWSER_HOST = os.path.join(CONSOLE_DIR, "KQCEF2.dll")
 BROWSER_ENGINE = os.path.join(CONSOLE_DIR, "libcef.dll")
 TEST_KEY = "TestKey_16bytes!"
+# A sign-in the dialog remembers, without auto-login: it holds this account when told it succeeded.
+REMEMBERED = {"usrenameMgr": "13800000021", "PassWordMgr": "RememberedPass21", "RemberPsd": "1",
+              "RemberAutoLogin": "0"}
 ONLY_ONE = "[TesselMgr]只能运行一个实例!".encode("gbk")
 
 
@@ -131,6 +135,12 @@ class ExitTest(unittest.TestCase):
     or one that was given up."""
 
     def run_session(self, name, answer, wparam, listed_launcher=b"new launcher"):
+        with KeptSettings(REMEMBERED):
+            for setting, value in REMEMBERED.items():
+                remember_setting(setting, value, TEST_KEY)
+            return self.run_session_from_remembered_sign_in(name, answer, wparam, listed_launcher)
+
+    def run_session_from_remembered_sign_in(self, name, answer, wparam, listed_launcher):
         """The launcher's download left "new launcher" in update\\ and a manifest listing
         listed_launcher's MD5 for it."""
         folder = peerkit.fresh_install_dir(name, [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
@@ -158,7 +168,12 @@ class ExitTest(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(folder, leftover)), leftover)
         with open(os.path.join(folder, "TesselMgrLauncher.exe")) as launcher:
             self.assertEqual("new launcher", launcher.read())
-        self.assertIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), read_log(folder))
+        log = read_log(folder)
+        self.assertIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), log)
+        # The dialog read the remembered sign-in (no read failure), and none of it reached the log.
+        for setting in ("usrenameMgr", "PassWordMgr"):
+            self.assertNotIn(f"key:{setting}".encode("ascii"), log)
+            self.assertNotIn(REMEMBERED[setting].encode("gbk"), log)
 
     def test_launcher_copy_cut_short_is_not_installed(self):
         folder, code, _ = self.run_session("lifecycle-exit-partial", WM_LOGIN_RESULT, 1,

@@ -2,7 +2,8 @@
 
 Each case of the dialog's scenario executable runs on its own after the service was scripted for
 it; afterwards the requests that reached the service are checked, and the day's log must hold no
-password that crossed the service.
+password that crossed the service. The cases leave the remembered sign-in as they found it. The QR
+cases run the real QR library against the service's QR page, armed with the scan the page waits for.
 """
 import datetime
 import glob
@@ -18,6 +19,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
+import qr_pages  # noqa: E402
 from web_service_peer import WebServicePeer  # noqa: E402
 
 TEST_KEY = "TestKey_16bytes!"
@@ -26,6 +28,8 @@ BROWSER_HOST = os.path.join(CONSOLE_DIR, "KQCEF2.dll")
 BROWSER_ENGINE = os.path.join(CONSOLE_DIR, "libcef.dll")
 PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ConsoleProbe.exe")
 FAKE_SCANSIGN = os.path.join(peerkit.BINARY_DIR, "tests", "fake-scansign", "scansign.dll")
+REMEMBERED_NAMES = ["usrenameMgr", "PassWordMgr", "RemberPsd", "RemberAutoLogin"]
+REAL_SCANSIGN = os.path.join(peerkit.BINARY_DIR, "qrsignin", "scansign.dll")
 SIGN_IN_PATHS = ("clientapi/singlelogin", "clientapi/confirmlogin", "clientapi/sendconfirmlogincode",
                  "clientapi/scan/check/token")
 
@@ -34,7 +38,9 @@ def refusal(status, info):
     return {"json": {"status": status, "info": info}}
 
 
-# case -> (scripts {path: [answers]}, expected request counts {path: n}, with the QR library)
+# case -> (scripts {path: [answers]}, expected request counts {path: n}, QR library: False none,
+# True the fake one that only notes its call, REAL the real one)
+REAL = "real"
 CASES = {
     "States/LoginDlgInitTest.RegistryStateDecidesFieldsBoxesAndAutoLogin/AutoLogin":
         ({}, {"clientapi/singlelogin": 1}, False),
@@ -66,6 +72,9 @@ CASES = {
     "LoginDlgTest.QrLibraryTokenSignsInWithoutWritingSettings":
         ({}, {"clientapi/scan/check/token": 1}, True),
     "LoginDlgTest.MissingQrLibraryShowsTheHintOnly": ({}, {}, False),
+    "LoginDlgTest.QrPageTokenSignsIn": ({}, {"clientapi/scan/check/token": 1}, REAL),
+    "LoginDlgTest.QrPageTokenThatDoesNotFitKeepsTheDialog": ({}, {}, REAL),
+    "LoginDlgTest.QrWindowClosedByTheOperatorKeepsTheDialog": ({}, {}, REAL),
     "LoginDlgTest.PagesOpenInTheSystemBrowser":
         ({"clientapi/singlelogin": [refusal(403, "请用微信扫码登录, 详见 127.0.0.1")]},
          {"clientapi/singlelogin": 1}, False),
@@ -110,7 +119,7 @@ class LoginDialogTest(unittest.TestCase):
         cls.service = WebServicePeer(cls.folder, TEST_KEY, lifetime=600).__enter__()
         with open(os.path.join(cls.folder, "settings.ini"), "w", encoding="ascii") as ini:
             ini.write("[Tarvo]\n" + cls.service.settings_lines()
-                      + "AccountUrl=https://127.0.0.1:9/account\nPortalUrl=https://127.0.0.1:9/portal\n"
+                      + f"AccountUrl={cls.service.url}/account\nPortalUrl={cls.service.url}/portal\n"
                       + "ProductUrl=https://127.0.0.1:9/\n")
         cls.tls = ssl.create_default_context(cafile=os.path.join(cls.folder, "ca.pem"))
         # Pages the dialog opens go to the recorder, never to a real browser.
@@ -130,11 +139,23 @@ class LoginDialogTest(unittest.TestCase):
     def requests(self, path):
         return [json.loads(r["json"]) for r in self.control({"op": "requests", "path": path})["requests"]]
 
-    def run_case(self, name):
+    def default_scan(self, name):
+        """The scan the QR page waits for in a real QR library's case, unless a test gives one."""
+        portal = self.service.url + "/portal/login"
+        if name == "LoginDlgTest.QrPageTokenSignsIn":
+            return {"location": portal + "?token=QrToken0001", "after": 2}
+        if name == "LoginDlgTest.QrPageTokenThatDoesNotFitKeepsTheDialog":
+            return {"location": portal + "?token=" + "L" * 256}
+        return None
+
+    def run_case(self, name, scan=None):
         scripts, expected, with_qr_library = CASES[name]
         self.control({"op": "reset"})
         for path, answers in scripts.items():
             self.control({"op": "script", "path": path, "queue": answers})
+        scan = scan or (self.default_scan(name) if with_qr_library == REAL else None)
+        if scan:
+            self.control({"op": "qr_scan", **scan})
         library = os.path.join(self.folder, "scansign.dll")
         call_note = os.path.join(self.folder, "scansign-call.txt")
         opened = os.path.join(self.folder, "opened.txt")
@@ -142,7 +163,7 @@ class LoginDialogTest(unittest.TestCase):
             if os.path.exists(leftover):
                 os.remove(leftover)
         if with_qr_library:
-            shutil.copy2(FAKE_SCANSIGN, library)
+            shutil.copy2(REAL_SCANSIGN if with_qr_library == REAL else FAKE_SCANSIGN, library)
         exe = os.path.join(self.folder, os.path.basename(SCENARIOS))
         # Through a file: Wine's helper processes could hold a pipe open.
         with tempfile.TemporaryFile() as out:
@@ -157,10 +178,13 @@ class LoginDialogTest(unittest.TestCase):
             self.assertEqual(expected.get(path, 0), len(self.requests(path)), f"{name}: {path}")
 
     def test_every_case(self):
+        before = peerkit.registry_values(peerkit.SETTINGS_KEY, REMEMBERED_NAMES)
         for name in CASES:
             with self.subTest(name):
                 self.run_case(name)
         self.assert_no_password_in_log()
+        # Every case put back the remembered sign-in it changed.
+        self.assertEqual(before, peerkit.registry_values(peerkit.SETTINGS_KEY, REMEMBERED_NAMES))
 
     def test_code_sign_in_sends_account_password_and_code(self):
         self.run_case("LoginDlgTest.ServiceAsksForCodeThenCodeSignInSucceeds")
@@ -181,10 +205,11 @@ class LoginDialogTest(unittest.TestCase):
     def test_pages_open_in_the_system_browser(self):
         self.run_case("LoginDlgTest.PagesOpenInTheSystemBrowser")
         with open(os.path.join(self.folder, "opened.txt"), encoding="utf-8") as pages:
-            self.assertEqual(sorted(["https://127.0.0.1:9/account/new/v2/register.do",
-                                     "https://127.0.0.1:9/account/new/v2/findpwd/step1.do",
-                                     "https://127.0.0.1:9/portal/login?qrcode=1",
-                                     "https://127.0.0.1:9/portal/login?qrcode=1"]),
+            base = self.service.url
+            self.assertEqual(sorted([f"{base}/account/new/v2/register.do",
+                                     f"{base}/account/new/v2/findpwd/step1.do",
+                                     f"{base}/portal/login?qrcode=1",
+                                     f"{base}/portal/login?qrcode=1"]),
                              sorted(pages.read().split()))
 
     def test_qr_library_is_called_with_zeroed_buffers_and_its_token_is_checked(self):
@@ -193,6 +218,35 @@ class LoginDialogTest(unittest.TestCase):
         self.assertEqual("TOK", check["uc_token"])
         with open(os.path.join(self.folder, "scansign-call.txt"), encoding="ascii") as note:
             self.assertEqual(["owner=1 token=256,1 extra=256,1"], note.read().split("\n")[:-1])
+
+    def test_real_qr_library_shows_the_qr_page_and_signs_in_with_the_portals_token(self):
+        self.run_case("LoginDlgTest.QrPageTokenSignsIn")
+        check, = self.requests("clientapi/scan/check/token")
+        self.assertEqual("QrToken0001", check["uc_token"])
+        portal = self.service.url + "/portal/login"
+        pages = self.control({"op": "qr_pages"})["pages"]
+        # Shown, reloaded once by the page itself, then sent on by the scan.
+        self.assertEqual(["/account/new/v2/wechat/brisel/login.do?channelId=344"
+                          f"&fromurl={portal}&backurl={portal}&self_redirect=true"] * 2, pages)
+
+    def test_real_qr_library_ignores_every_token_but_the_portals_sign_in_address(self):
+        base = self.service.url
+        portal = base + "/portal/login"
+        location = qr_pages.walk(f"{base}/hop?token=NotThePortal",                        # another path
+                                 f"https://localhost:{self.service.port}/portal/login?token=OtherHost",
+                                 f"{portal}x?token=LongerPath",                           # a text prefix only
+                                 portal,                                                  # no token yet
+                                 last=f"{portal}?token=Good&token=Second")
+        self.run_case("LoginDlgTest.QrPageTokenSignsIn", scan={"location": location})
+        check, = self.requests("clientapi/scan/check/token")
+        self.assertEqual("Good&token=Second", check["uc_token"])
+
+    def test_real_qr_library_fills_the_buffer_with_a_token_one_shorter_than_it(self):
+        token = "T" * 255
+        self.run_case("LoginDlgTest.QrPageTokenSignsIn",
+                      scan={"location": f"{self.service.url}/portal/login?token={token}"})
+        check, = self.requests("clientapi/scan/check/token")
+        self.assertEqual(token, check["uc_token"])
 
     def assert_no_password_in_log(self):
         secrets = self.service.secrets()

@@ -72,6 +72,11 @@ class GateClientTest(unittest.TestCase):
         self.assertGreaterEqual(len(requests), 1)
         self.assertLessEqual(len(requests), 4)
 
+    def test_answered_long_code_stops_early(self):
+        requests = self.packets("LONG-ANSWERED-012", 259)  # the 17 bytes a packet carries
+        self.assertGreaterEqual(len(requests), 1)
+        self.assertLessEqual(len(requests), 4)
+
     def test_largest_payload_is_sent_whole(self):
         sizes = [r["size"] for r in self.records if r["kind"] == "packet" and r["type"] == 256]
         self.assertEqual([1008], sizes)

@@ -1,11 +1,14 @@
 """The console skin holds every control the windows look up, with the element kind they expect,
-the window sizes they are drawn at, and every image a layout names."""
+the window sizes they are drawn at, and every image a layout names; the QR sign-in library's skin
+holds its window's layout and the ids that lead to it."""
 import os
 import re
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-SKIN = os.path.join(os.environ.get("TARVO_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..")), "console", "skin")
+SOURCE = os.environ.get("TARVO_SOURCE_DIR", os.path.join(os.path.dirname(__file__), ".."))
+SKIN = os.path.join(SOURCE, "console", "skin")
+QR_SKIN = os.path.join(SOURCE, "qrsignin", "skin")
 
 BUTTON, LABEL, EDIT, CHECK, OPTION = "Button", "Label", "Edit", "CheckBox", "Option"
 ROW, LAYOUT, TAB, ANY = "HorizontalLayout", "layout", "TabLayout", None
@@ -41,15 +44,13 @@ CONTROLS = {
     "About.xml": {"btnClose": BUTTON, "productName": LABEL, "CompanyName": LABEL, "CopyRightText": LABEL},
     "feedback.xml": {"btnClose": BUTTON},
     "hint_main.xml": {"btnClose": BUTTON, "HintText": LABEL, "HintTextIco": LABEL, "btnOK": BUTTON, "btnCancel": BUTTON},
-    "ThirdLoginWnd.xml": {"btnClose": BUTTON},
 }
 
 SIZES = {"main.xml": "1062,755", "login.xml": "430,340", "Loading.xml": "330,220", "RemoteAsist.xml": "330,200",
          "hint_main.xml": "380,188"}
 
 ALL_FILES = ["res.xml", "login.xml", "main.xml", "Loading.xml", "NetbarServerGroup.xml", "NetbarServerItem.xml",
-             "RemoteAsist.xml", "tutorial.xml", "userinfo.xml", "About.xml", "feedback.xml", "hint_main.xml",
-             "ThirdLoginWnd.xml"]
+             "RemoteAsist.xml", "tutorial.xml", "userinfo.xml", "About.xml", "feedback.xml", "hint_main.xml"]
 
 
 def load(name):
@@ -142,6 +143,40 @@ class SkinLayoutTest(unittest.TestCase):
         for name in row_images:
             with self.subTest(image=name):
                 self.assertTrue(os.path.isfile(os.path.join(SKIN, "images", name)))
+
+
+
+class QrSkinLayoutTest(unittest.TestCase):
+    def test_the_archive_holds_the_layout_its_ids_and_the_close_images(self):
+        files = sorted(os.path.relpath(os.path.join(root, name), QR_SKIN).replace(os.sep, "/")
+                       for root, _dirs, names in os.walk(QR_SKIN) for name in names)
+        self.assertEqual(["ThirdLoginWnd.xml", "images/close_top_focus.png", "images/close_top_normal.png",
+                          "images/close_top_on.png", "res.xml"], files)
+        ids = {e.get("id"): e.get("file") for e in ElementTree.parse(os.path.join(QR_SKIN, "res.xml")).getroot()}
+        self.assertEqual("ThirdLoginWnd.xml", ids.pop("XML_third_login_window"))
+        # The other ids name the console's layouts.
+        self.assertTrue(ids)
+        for layout in ids.values():
+            self.assertTrue(os.path.isfile(os.path.join(SKIN, layout)), layout)
+
+    def test_qr_window_layout(self):
+        root = ElementTree.parse(os.path.join(QR_SKIN, "ThirdLoginWnd.xml")).getroot()
+        self.assertEqual(("Window", "750,640", "750,640", "0,0,0,40"),
+                         (root.tag, root.get("size"), root.get("mininfo"), root.get("caption")))
+        self.assertEqual([("微软雅黑", "14", None), ("微软雅黑", "16", "true"), ("微软雅黑", "12", None)],
+                         [(f.get("name"), f.get("size"), f.get("bold")) for f in root.findall("Font")])
+        elements = named(root)
+        close, = elements["btnClose"]
+        self.assertEqual(("Button", "29", "29"), (close.tag, close.get("width"), close.get("height")))
+        for image in ("normalimage", "hotimage"):
+            self.assertTrue(os.path.isfile(os.path.join(QR_SKIN, *close.get(image).split("\\"))))
+        header = next(e for e in root.iter("HorizontalLayout") if close in list(e))
+        self.assertEqual(("40", "#FFD7D7D7", "#FFF0F0F0"),
+                         (header.get("height"), header.get("bordercolor"), header.get("bkcolor")))
+        self.assertIn("微信登录", [e.get("text") for e in header])
+        browser, = elements["webBrowser"]
+        self.assertEqual(("WebBrowser", "{8856F961-340A-11D0-A96B-00C04FD705A2}", "false", "true"),
+                         (browser.tag, browser.get("clsid"), browser.get("delaycreate"), browser.get("autonavi")))
 
 
 if __name__ == "__main__":

@@ -6,12 +6,15 @@ remote code that crossed the stand-in.
 """
 import datetime
 import glob
+import http.client
 import os
+import ssl
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
+from web_service import Envelope  # noqa: E402
 from web_service_peer import WebServicePeer  # noqa: E402
 
 TEST_KEY = "TestKey_16bytes!"
@@ -36,6 +39,19 @@ class WebApiClientTest(unittest.TestCase):
                 ini.write(f"[Tarvo]\nWebServiceUrl={service.url}\nCaBundle=ca.pem\n")
             exe = os.path.join(folder, os.path.basename(self.exe))
             self.assertEqual(0, peerkit.run_gtest(exe, "MissingKeyTest.*"))
+
+    def test_the_stand_in_refuses_a_doubled_slash(self):
+        """The client's tests pass only if it never joins an address with a doubled "/"."""
+        folder = peerkit.fresh_install_dir("service-web-api-slash", [])
+        with WebServicePeer(folder, TEST_KEY) as service:
+            context = ssl.create_default_context(cafile=os.path.join(folder, "ca.pem"))
+            body = "postData=" + Envelope(TEST_KEY).seal_url_safe('{"web_token":"SlashToken01"}')
+            for path, status in (("/clientapi/log/num", 200), ("//clientapi/log/num", 404),
+                                 ("/clientapi//log/num", 404), ("/clientapi/log/num//", 404)):
+                connection = http.client.HTTPSConnection("127.0.0.1", service.port, context=context, timeout=10)
+                connection.request("POST", path, body, {"Content-Type": "application/x-www-form-urlencoded"})
+                self.assertEqual(status, connection.getresponse().status, path)
+                connection.close()
 
     def assert_no_secret_in_log(self, folder, secrets):
         # The tests sign in with passwords and get tokens and codes: the check must have something to find.

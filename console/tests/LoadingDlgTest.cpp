@@ -174,7 +174,11 @@ TEST_F(LoadingTest, FailureShowsTheSendersTextAndStaysOpen)
     dialog.SendMessageW(WM_LOADING_FAILED, 0, reinterpret_cast<LPARAM>(error.c_str()));
     EXPECT_EQ(L"远程码不存在", Text());
     EXPECT_EQ(L"images\\icon_lose.png", Image());
-    Tick(60);  // the animation was stopped: a stray tick does nothing visible
+    // The animation stopped: the failure stays on screen and its timer is gone.
+    PumpMessages(350);
+    EXPECT_EQ(L"远程码不存在", Text());
+    EXPECT_EQ(L"images\\icon_lose.png", Image());
+    EXPECT_FALSE(KillTimer(window, 3));
     dialog.SendMessageW(WM_LOADING_FAILED, 0, 0);
     EXPECT_EQ(L"", Text());
     PumpMessages(50);

@@ -46,3 +46,57 @@ TEST(JsonAccessTest, NonObjectValuesHaveNoMembers)
         EXPECT_EQ("", GetJsonString(d, "a")) << json;
     }
 }
+
+namespace {
+
+// depth arrays, each inside the next, around an optional innermost text.
+std::string NestedArrays(size_t depth, const std::string& inside = "")
+{
+    return std::string(depth, '[') + inside + std::string(depth, ']');
+}
+
+std::string NestedObjects(size_t depth)
+{
+    std::string text;
+    for (size_t level = 1; level < depth; ++level)
+        text += R"({"a":)";
+    return text + "{}" + std::string(depth - 1, '}');
+}
+
+} // namespace
+
+TEST(JsonAccessTest, ParsingFromAPeerIsBoundedInDepth)
+{
+    const struct {
+        const char* what;
+        std::string json;
+        bool parsed;
+    } cases[] = {
+        {"an object", R"({"status":200,"data":{"list":[{"gid":"1"}]}})", true},
+        {"a scalar", "5", true},
+        {"arrays at the bound", NestedArrays(kMaxJsonDepth, "1"), true},
+        {"objects at the bound", NestedObjects(kMaxJsonDepth), true},
+        {"an object around arrays at the bound", "{\"a\":" + NestedArrays(kMaxJsonDepth - 1) + "}", true},
+        {"one array past the bound", NestedArrays(kMaxJsonDepth + 1), false},
+        {"one object past the bound", NestedObjects(kMaxJsonDepth + 1), false},
+        {"300,000 arrays", NestedArrays(300000), false},
+        {"100,000 objects", NestedObjects(100000), false},
+        {"300,000 arrays, never closed", std::string(300000, '['), false},
+        {"broken text", R"({"status":)", false},
+        {"nothing", "", false},
+    };
+    for (const auto& c : cases) {
+        rapidjson::Document document;
+        document.SetObject();
+        EXPECT_EQ(c.parsed, ParseBoundedJson(document, c.json.c_str())) << c.what;
+        if (!c.parsed)
+            EXPECT_TRUE(document.IsNull()) << c.what;
+    }
+    // Siblings do not add up: only nesting counts.
+    rapidjson::Document wide;
+    std::string siblings = "[" + NestedArrays(kMaxJsonDepth - 1);
+    for (int i = 0; i < 100; ++i)
+        siblings += "," + NestedArrays(kMaxJsonDepth - 1);
+    ASSERT_TRUE(ParseBoundedJson(wide, (siblings + "]").c_str()));
+    EXPECT_EQ(101u, wide.Size());
+}

@@ -2,6 +2,9 @@
 
 #include <winsock2.h>
 
+#include <string>
+#include <vector>
+
 #include "Files.h"
 #include "LogWriter.h"
 #include "ProcessWide.h"
@@ -13,20 +16,17 @@ namespace {
 TEST(ProcessWideTest, ObjectsWereBuiltInOrderBeforeTheEntryPoint)
 {
     ASSERT_NE(nullptr, g_systemInfo);
+    // Read before anything here enumerates again. The start-up context enumerated once through the
+    // already-built system information: 1 after a logged adapter, 10001 without one. Had the system
+    // information been built after the context, its constructor would have reset the count to 10000.
+    const int enumerationsAtEntry = g_systemInfo->adapterLogCounter;
+    EXPECT_TRUE(enumerationsAtEntry == 1 || enumerationsAtEntry == 10001) << enumerationsAtEntry;
+
     std::string log = ReadWholeFile(CLogWriter::Instance().CurrentPath());
     std::string ip, mac;
-    bool found = GetLocalIpMac(ip, mac);
-    if (found) {
+    if (GetLocalIpMac(ip, mac)) {
         EXPECT_NE(std::string::npos, log.find("ip=" + ip + ",mac=" + mac + "\n"));
     }
-    // The start-up context enumerated once through the already-built system information: one
-    // enumeration ended (1 after a logged adapter, 10001 without one). Had the system information
-    // been built after the context, the counter would read 10000.
-    if (log.find("mac:") != std::string::npos)
-        EXPECT_GE(g_systemInfo->adapterLogCounter, 1);
-    else
-        EXPECT_GE(g_systemInfo->adapterLogCounter, 10001);
-    EXPECT_NE(10000, g_systemInfo->adapterLogCounter);
 }
 
 TEST(ProcessWideTest, SocketsAreReadyWithoutTheEntryPointAskingForThem)
@@ -50,14 +50,44 @@ TEST(ProcessWideTest, RelayAddressStartsEmptyAndKeepsTheLastStore)
 
 TEST(ProcessWideTest, LocalAddressIsCachedOnceFound)
 {
-    std::string ip1 = "x", mac1 = "x", ip2, mac2;
-    if (!GetLocalIpMac(ip1, mac1)) {
-        EXPECT_EQ("x", ip1);
-        GTEST_SKIP() << "no usable adapter in this prefix";
+    // Each search answers with the next of these; past the end it finds nothing.
+    struct Found {
+        std::string ip, mac;
+    };
+    const struct {
+        const char* what;
+        std::vector<Found> answers;
+        int searchesAfterFourCalls; // the constructor's call included
+        Found seen;                 // what the last call gives ("x" when nothing was found)
+    } cases[] = {
+        {"found at start", {{"10.0.0.5", "00-11-22-33-44-55"}, {"10.0.0.6", "66-77-88-99-AA-BB"}}, 1,
+         {"10.0.0.5", "00-11-22-33-44-55"}},
+        {"found on the second search", {{"", ""}, {"10.0.0.6", "66-77-88-99-AA-BB"}, {"10.0.0.7", "CC"}}, 2,
+         {"10.0.0.6", "66-77-88-99-AA-BB"}},
+        // An adapter without an address is no complete answer: the next call looks again.
+        {"found without an address", {{"", "00-11-22-33-44-55"}, {"", "00-11-22-33-44-55"},
+                                      {"10.0.0.8", "00-11-22-33-44-55"}}, 3, {"10.0.0.8", "00-11-22-33-44-55"}},
+        {"never found", {}, 4, {"x", "x"}},
+    };
+    for (const auto& c : cases) {
+        int searches = 0;
+        LocalAddressFinder finder = [&](CSystemInfo&, std::string& ip, std::string& mac) {
+            size_t index = searches++;
+            if (index >= c.answers.size() || c.answers[index].mac.empty())
+                return false;
+            ip = c.answers[index].ip;
+            mac = c.answers[index].mac;
+            return true;
+        };
+        CSystemInfo info;
+        CStartupContext context(info, finder);
+        Found seen = {"x", "x"};
+        for (int call = 0; call < 3; ++call)
+            context.GetLocalIpMac(seen.ip, seen.mac);
+        EXPECT_EQ(c.searchesAfterFourCalls, searches) << c.what;
+        EXPECT_EQ(c.seen.ip, seen.ip) << c.what;
+        EXPECT_EQ(c.seen.mac, seen.mac) << c.what;
     }
-    ASSERT_TRUE(GetLocalIpMac(ip2, mac2));
-    EXPECT_EQ(ip1, ip2);
-    EXPECT_EQ(mac1, mac2);
 }
 
 TEST(ProcessWideTest, ObjectsMadeAfterTheLogWriterStillLogWhenTheyEnd)

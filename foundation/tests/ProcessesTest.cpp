@@ -150,6 +150,24 @@ TEST(ProcessesTest, KillByNameEndsEveryCopy)
     TerminateProcess(other, 0);
     for (HANDLE h : {first, second, other})
         CloseHandle(h);
+}
+
+TEST(ProcessesTest, ViewersAreEndedWhereverTheyRun)
+{
+    std::string folder = FreshFolder("kill-viewers");
+    HANDLE viewer = StartProgram(CopyProbe(folder + "\\a", "tvnviewer.exe"), "sleep 60000");
+    HANDLE upper = StartProgram(CopyProbe(folder + "\\b", "TVNVIEWER.EXE"), "sleep 60000");
+    HANDLE other = StartProgram(CopyProbe(folder, "tvnviewer2.exe"), "sleep 60000");
+    ASSERT_TRUE(viewer && upper && other);
+    Sleep(500);
+    EXPECT_EQ(1, KillTightVncViewers());
+    EXPECT_TRUE(Ends(viewer, 5000));
+    EXPECT_TRUE(Ends(upper, 5000));
+    EXPECT_FALSE(Ends(other, 200));
+    TerminateProcess(other, 0);
+    for (HANDLE h : {viewer, upper, other})
+        CloseHandle(h);
+    // With none running it still answers 1.
     EXPECT_EQ(1, KillTightVncViewers());
 }
 

@@ -63,6 +63,25 @@ TEST(UnzipTest, ItemNamesThatLeaveTheFolderAreRefused)
         {L"file.txt:stream", false, L""},
         {L"", false, L""},
         {L"..", false, L""},
+        // Device names open the device in every folder, with or without an extension, in any case.
+        {L"CON", false, L""},
+        {L"nul.txt", false, L""},
+        {L"Aux.tar.gz", false, L""},
+        {L"prn", false, L""},
+        {L"com1", false, L""},
+        {L"COM9.log", false, L""},
+        {L"lpt1", false, L""},
+        {L"LPT9", false, L""},
+        {L"nul .txt", false, L""},
+        {L"a/con/b.txt", false, L""},
+        {L"lpt3\\x.txt", false, L""},
+        {L"./aux/", false, L""},
+        {L"console.txt", true, L"console.txt"},
+        {L"nul_/con1.txt", true, L"nul_\\con1.txt"},
+        {L"com10.txt", true, L"com10.txt"},
+        {L"com0", true, L"com0"},
+        {L"lpt", true, L"lpt"},
+        {L"xnul.txt", true, L"xnul.txt"},
     };
     for (const Case& c : cases) {
         std::wstring relative;
@@ -102,6 +121,8 @@ TEST(UnzipTest, HostileArchivesWriteNothingOutsideTheTarget)
 {
     const std::vector<std::string> hostile = {
         "../escaped.txt", "ok/../../escaped.txt", "..\\escaped.txt", "/escaped.txt", "C:/escaped.txt", "C:escaped.txt",
+        // Serial and printer ports are left out: opening one might wait on hardware.
+        "nul.txt", "NUL", "dir/Nul.dat", "sub/nul/x.txt",
     };
     for (const std::string& name : hostile) {
         std::string root = FreshFolder("unzip-hostile");

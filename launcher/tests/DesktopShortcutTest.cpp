@@ -7,49 +7,11 @@
 #include <string>
 
 #include "DesktopShortcut.h"
+#include "ShellLinkFields.h"
 #include "TestFiles.h"
 #include "TextConvert.h"
 
 namespace {
-
-struct LinkFields {
-    std::wstring path;
-    std::wstring arguments;
-    std::wstring description;
-    std::wstring icon;
-    std::wstring workingDir;
-    int showCmd = 0;
-};
-
-LinkFields LoadLink(const std::wstring& file)
-{
-    LinkFields fields;
-    IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&link))))
-        return fields;
-    IPersistFile* persist = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-        if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ))) {
-            wchar_t text[MAX_PATH] = {};
-            link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
-            fields.path = text;
-            link->GetArguments(text, MAX_PATH);
-            fields.arguments = text;
-            link->GetDescription(text, MAX_PATH);
-            fields.description = text;
-            int iconIndex = -1;
-            link->GetIconLocation(text, MAX_PATH, &iconIndex);
-            fields.icon = text;
-            link->GetWorkingDirectory(text, MAX_PATH);
-            fields.workingDir = text;
-            link->GetShowCmd(&fields.showCmd);
-        }
-        persist->Release();
-    }
-    link->Release();
-    return fields;
-}
 
 class DesktopShortcutTest : public ::testing::Test {
 protected:
@@ -67,6 +29,7 @@ TEST_F(DesktopShortcutTest, SavesTargetIconWorkingFolderAndDescription)
     EXPECT_EQ(L"", link.arguments);
     EXPECT_EQ(L"Tarvo控制台", link.description);
     EXPECT_EQ(L"C:\\Tarvo\\small.ico", link.icon);
+    EXPECT_EQ(0, link.iconIndex);
     EXPECT_EQ(L"C:\\Tarvo", link.workingDir);
     EXPECT_EQ(SW_SHOWNORMAL, link.showCmd);
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <shlwapi.h>
 
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Files.h"
 #include "Launcher.h"
 #include "Md5.h"
+#include "ShellLinkFields.h"
 #include "TestFiles.h"
 #include "TextConvert.h"
 #include "UpdateFolderLock.h"
@@ -210,6 +212,33 @@ TEST_F(LauncherTest, ApplyInstallsValidEntriesButNeverTheLauncherItself)
     EXPECT_NE(std::string::npos, text.find("../../outside.dat文件Md5数据异常，不升级"));
 }
 
+TEST_F(LauncherTest, ApplyNeverInstallsTheLauncherHoweverItsPathIsSpelled)
+{
+    WriteWithFolders(Installed("TesselMgrLauncher.exe"), "running launcher");
+    wchar_t shortPath[MAX_PATH] = {};
+    ASSERT_NE(0u, GetShortPathNameW(AnsiToWideString(Installed("TesselMgrLauncher.exe")).c_str(), shortPath, MAX_PATH));
+    std::string shortName;
+    WideToAnsi(PathFindFileNameW(shortPath), shortName);
+    ASSERT_NE("TesselMgrLauncher.exe", shortName);
+    const std::string spellings[] = {
+        "./TesselMgrLauncher.exe", ".\\TesselMgrLauncher.exe", "TesselMgrLauncher.exe.", "TesselMgrLauncher.exe. .",
+        "\"TesselMgrLauncher.exe \"", shortName,
+    };
+    for (const std::string& savePath : spellings) {
+        WriteWholeFile(Installed("TesselMgrLauncher.exe"), "running launcher");
+        WriteWithFolders(Pending("TesselMgrLauncher.exe"), "next launcher");
+        WriteWithFolders(Pending("skin\\main.xml"), "new skin");
+        WriteWithFolders(Pending("TesselMgr.txt"), Section("self", Md5String("next launcher"), savePath) +
+                                                       Section("skin", Md5String("new skin"), "./skin/main.xml"));
+
+        CLauncher(environment, installDir, kServer).ApplyPendingUpdate();
+
+        EXPECT_EQ("running launcher", ReadWholeFile(Installed("TesselMgrLauncher.exe"))) << savePath;
+        EXPECT_EQ("next launcher", ReadWholeFile(Pending("TesselMgrLauncher.exe"))) << savePath;
+        EXPECT_EQ("new skin", ReadWholeFile(Installed("skin\\main.xml"))) << savePath;
+    }
+}
+
 TEST_F(LauncherTest, ApplyInstallsOnlyCopiesWhoseMd5MatchesTheManifest)
 {
     WriteWithFolders(Installed("whole.dat"), "old");
@@ -304,13 +333,23 @@ TEST_F(LauncherTest, ShortcutIsCreatedOnlyWhenMissing)
 
     CLauncher(environment, installDir, kServer).PrepareAppDir();
     ASSERT_TRUE(FileExists(link));
+    LinkFields fields = LoadLink(AnsiToWideString(link));
+    EXPECT_EQ(AnsiToWideString(Installed("TesselMgrLauncher.exe")), fields.path);
+    EXPECT_EQ(L"", fields.arguments);
+    EXPECT_EQ(AnsiToWideString(Installed("small.ico")), fields.icon);
+    EXPECT_EQ(0, fields.iconIndex);
+    EXPECT_EQ(AnsiToWideString(installDir), fields.workingDir);
+    EXPECT_EQ(L"Tarvo控制台", fields.description);
+    EXPECT_EQ(SW_SHOWNORMAL, fields.showCmd);
 
     WriteWholeFile(link, "changed by the user");
     CLauncher(environment, installDir, kServer).PrepareAppDir();
     EXPECT_EQ("changed by the user", ReadWholeFile(link));
 
+    // Without a desktop folder no link is saved, not even where an empty folder name leads.
     environment.desktop.clear();
     CLauncher(environment, installDir, kServer).PrepareAppDir();
+    EXPECT_FALSE(FileExists("\\Tarvo控制台.lnk"));
     CoUninitialize();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,10 @@ TEST(GateClientTest, PerformanceDataIsAcceptedOnlyFromTheGateForTheViewedServer)
         {"SRV1", "SRV1", "127.0.0.1", 12335, false},
         {"SRV1", "", "127.0.0.1", 12334, false},
         {"", "", "127.0.0.1", 12334, false}, // nothing is being viewed
+        // A packet carries the first 17 bytes of a longer code.
+        {"LONG-SERVER-CODE-0123456789", "LONG-SERVER-CODE-", "127.0.0.1", 12334, true},
+        {"LONG-SERVER-CODE-0123456789", "LONG-SERVER-CODE", "127.0.0.1", 12334, false},
+        {"LONG-SERVER-CODE", "LONG-SERVER-CODE-", "127.0.0.1", 12334, false},
     };
     for (const Case& c : cases) {
         gate.SetCurrentServer(c.viewed);
@@ -95,15 +100,134 @@ TEST(GateClientTest, LastDataTimeIsKeptForTheOwner)
     EXPECT_EQ(1700000000, gate.GetLastDataTime());
 }
 
-TEST(GateClientTest, OneTickerPerProcess)
+namespace {
+
+bool WaitFor(const std::atomic<bool>& flag, DWORD ms)
 {
-    static CountingHandler first;
-    static CountingHandler second;
-    std::thread([] { first.TickThread(); }).detach();
-    Sleep(100);
-    EXPECT_FALSE(second.TickThread()) << "a second ticker returns at once";
-    Sleep(2600);
-    EXPECT_GE(first.ticks.load(), 2);
-    EXPECT_LE(first.ticks.load(), 3);
-    EXPECT_EQ(0, second.ticks.load());
+    DWORD start = GetTickCount();
+    while (!flag && GetTickCount() - start < ms)
+        Sleep(20);
+    return flag;
 }
+
+// Kept for the whole run: a ticker that failed to stop could still call them.
+CountingHandler s_firstOwner;
+CountingHandler s_secondOwner;
+std::atomic<bool> s_firstTickerEnded{false};
+
+} // namespace
+
+TEST(GateClientTest, OneTickerPerProcessUntilItsOwnerStopsIt)
+{
+    std::thread([] {
+        s_firstOwner.TickThread();
+        s_firstTickerEnded = true;
+    }).detach();
+    Sleep(100);
+    EXPECT_FALSE(s_secondOwner.TickThread()) << "a second ticker returns at once";
+    Sleep(2600);
+    EXPECT_GE(s_firstOwner.ticks.load(), 2);
+    EXPECT_LE(s_firstOwner.ticks.load(), 3);
+    EXPECT_EQ(0, s_secondOwner.ticks.load());
+
+    s_firstOwner.StopTicker();
+    int ticks = s_firstOwner.ticks;
+    EXPECT_TRUE(WaitFor(s_firstTickerEnded, 1500)) << "the ticker ends with its owner";
+    Sleep(1200);
+    EXPECT_EQ(ticks, s_firstOwner.ticks.load()) << "no tick after StopTicker";
+
+    std::thread([] { s_secondOwner.TickThread(); }).detach();
+    Sleep(1500);
+    EXPECT_GE(s_secondOwner.ticks.load(), 1) << "the next owner may tick";
+    s_secondOwner.StopTicker();
+}
+
+namespace {
+
+class SlowTickOwner : public CHandleGateServerBase {
+public:
+    bool OnTick() override
+    {
+        inTick = true;
+        Sleep(800);
+        inTick = false;
+        return false;
+    }
+    bool OnPerformanceData(const char*) override { return false; }
+    bool OnHolePunch(const unsigned char*) override { return false; }
+    bool OnPerformancePacket(const UdpPacket*) override { return false; }
+    bool OnIgnoredPacket(const UdpPacket*) override { return false; }
+    bool OnForwardedMessage(const UdpPacket*) override { return false; }
+    void OnGateAddress(const std::string&) override {}
+
+    std::atomic<bool> inTick{false};
+};
+
+SlowTickOwner s_slowOwner;
+
+} // namespace
+
+TEST(GateClientTest, StoppingTheTickerWaitsForATickUnderWay)
+{
+    std::thread([] { s_slowOwner.TickThread(); }).detach();
+    ASSERT_TRUE(WaitFor(s_slowOwner.inTick, 3000));
+    s_slowOwner.StopTicker();
+    EXPECT_FALSE(s_slowOwner.inTick) << "the owner could go while its tick still runs";
+}
+
+namespace {
+
+// The port that a fresh wildcard socket gets when it asks for 12301.
+int FirstFreeGatePort()
+{
+    CUdpSocket socket;
+    return socket.Open(CUdpSocket::kFirstGateLocalPort, 100) ? socket.GetLocalPort() : 0;
+}
+
+} // namespace
+
+TEST(GateClientTest, GateClientGoneDuringRegistrationEndsItsReceiver)
+{
+    static CountingHandler owner; // a receiver that outlived its client could still call it
+    auto client = std::make_unique<CTXLRequestGataServer>();
+    client->SetHandler(&owner);
+    ASSERT_TRUE(client->StartReceiveThread());
+    EXPECT_FALSE(client->StartReceiveThread()) << "one receiver per gate client";
+    // Nobody echoes the probes here: registration runs for seconds, on port 12301.
+    Sleep(1500);
+    ASSERT_NE(CUdpSocket::kFirstGateLocalPort, FirstFreeGatePort());
+
+    DWORD start = GetTickCount();
+    client.reset();
+    EXPECT_LT(GetTickCount() - start, 1500u) << "the receiver ends within one receive time-out";
+    EXPECT_EQ(CUdpSocket::kFirstGateLocalPort, FirstFreeGatePort()) << "the receiver went on after its client";
+}
+
+namespace {
+
+// Its first call (the gate address, at registration) outlasts the owner's wait.
+class StallingOwner : public CountingHandler {
+public:
+    void OnGateAddress(const std::string&) override
+    {
+        inCall = true;
+        Sleep(CTXLRequestGataServer::kReceiverEndWaitMs + 1000);
+        inCall = false;
+    }
+
+    std::atomic<bool> inCall{false};
+};
+
+} // namespace
+
+TEST(GateClientTest, OwnerOutlivesAHandlerCallUnderWay)
+{
+    static StallingOwner owner;
+    CTXLRequestGataServer client;
+    client.SetHandler(&owner);
+    ASSERT_TRUE(client.StartReceiveThread());
+    ASSERT_TRUE(WaitFor(owner.inCall, 3000));
+    EXPECT_FALSE(client.EndReceiver()) << "the receiver is still in the call";
+    EXPECT_FALSE(owner.inCall) << "the owner may go now: nothing of it runs any more";
+}
+

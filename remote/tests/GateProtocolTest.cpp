@@ -129,3 +129,12 @@ TEST(GateAddressTest, LookUpGivesTheAddressOrTheFallback)
         EXPECT_EQ(c.address, ResolveHostOr(c.host, "127.0.0.9", 10)) << c.host;
     EXPECT_EQ("127.0.0.1", ResolveGateAddress());
 }
+
+TEST(GateAddressTest, LookUpsStopPausingWhenTold)
+{
+    HANDLE stop = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    DWORD start = GetTickCount();
+    EXPECT_EQ("127.0.0.9", ResolveHostOr("gate..invalid", "127.0.0.9", 3000, stop));
+    EXPECT_LT(GetTickCount() - start, 1000u) << "four pauses of 3000 ms";
+    CloseHandle(stop);
+}

@@ -2,8 +2,10 @@
 
 #include <winsock2.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Crypto.h"
@@ -152,6 +154,28 @@ TEST(UdpSocketTest, ReceiveTimesOutAndZeroTimeoutKeepsThePreviousOne)
     EXPECT_EQ("", packet.senderAddress);
     EXPECT_GE(waited, 250u);
     EXPECT_LT(waited, 900u) << "the 1000 ms of OpenOnAddress or none at all would show here";
+}
+
+TEST(UdpSocketTest, OpenWithoutTimeoutStillEndsEveryReceive)
+{
+    for (int timeout : {0, -1}) {
+        CUdpSocket s;
+        ASSERT_TRUE(s.Open(13007, timeout));
+        std::atomic<bool> ended{false};
+        DWORD start = GetTickCount();
+        std::thread receiver([&] {
+            s.Receive();
+            ended = true;
+        });
+        while (!ended && GetTickCount() - start < 3000)
+            Sleep(20);
+        bool endedAlone = ended;
+        if (!endedAlone)
+            TestSocket().SendTo(s.GetLocalPort(), "release"); // so the test itself can end
+        receiver.join();
+        EXPECT_TRUE(endedAlone) << "time-out " << timeout << ": the receive waited for ever";
+        EXPECT_GE(GetTickCount() - start, 900u) << "the 1000 ms of OpenOnAddress";
+    }
 }
 
 TEST(UdpSocketTest, SendEncryptedSendsTheCipherTextOnly)

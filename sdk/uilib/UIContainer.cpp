@@ -10,6 +10,9 @@ namespace UiLib {
 namespace {
 
 const int kScrollBarWidth = 6;
+// The bar takes clicks a little wider than it is drawn.
+const int kScrollBarHitWidth = 10;
+const int kMinThumb = 20;
 const int kWheelStep = 60;
 
 int PaddedWidth(const CControlUI* child) { return child->GetPadding().left + child->GetPadding().right; }
@@ -57,6 +60,7 @@ bool CContainerUI::Remove(CControlUI* control)
     if (index < 0) {
         return false;
     }
+    control->Invalidate();
     m_items.erase(m_items.begin() + index);
     DestroyChild(control);
     NeedUpdate();
@@ -71,6 +75,8 @@ void CContainerUI::RemoveAll()
         DestroyChild(item);
     }
     m_scrollPos = SIZE{};
+    m_dragging = false;
+    Invalidate();
     NeedUpdate();
 }
 
@@ -185,6 +191,9 @@ CControlUI* CContainerUI::FindControlAt(POINT pt)
     if (!IsVisible() || !PtInRect(&m_rcItem, pt)) {
         return nullptr;
     }
+    if (IsOnScrollBar(pt)) {
+        return this;  // the bar lies over the children
+    }
     for (auto item = m_items.rbegin(); item != m_items.rend(); ++item) {
         if (CControlUI* found = (*item)->FindControlAt(pt)) {
             return found;
@@ -208,7 +217,72 @@ void CContainerUI::DoEvent(TEventUI& event)
         SetScrollPos(SIZE{0, m_scrollPos.cy - notches * kWheelStep});
         return;
     }
+    if (event.pSender == this && HandleScrollBarEvent(event)) {
+        return;
+    }
     CControlUI::DoEvent(event);
+}
+
+bool CContainerUI::IsOnScrollBar(POINT pt) const
+{
+    if (!m_scrollEnabled || m_scrollRange <= 0) {
+        return false;
+    }
+    RECT inner = InsetRect();
+    return pt.x >= inner.right - kScrollBarHitWidth && pt.x < inner.right && pt.y >= inner.top && pt.y < inner.bottom;
+}
+
+RECT CContainerUI::ScrollThumbRect() const
+{
+    RECT inner = InsetRect();
+    int track = inner.bottom - inner.top;
+    int content = track + m_scrollRange;
+    int thumb = std::min(track, std::max(kMinThumb, track * track / std::max(content, 1)));
+    int top = inner.top + (m_scrollRange > 0 ? (track - thumb) * m_scrollPos.cy / m_scrollRange : 0);
+    return RECT{inner.right - kScrollBarWidth, top, inner.right, top + thumb};
+}
+
+bool CContainerUI::HandleScrollBarEvent(const TEventUI& event)
+{
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN: {
+        if (!IsOnScrollBar(event.ptMouse)) {
+            return false;
+        }
+        RECT thumb = ScrollThumbRect();
+        RECT inner = InsetRect();
+        if (event.ptMouse.y < thumb.top) {
+            SetScrollPos(SIZE{0, m_scrollPos.cy - (inner.bottom - inner.top)});
+        } else if (event.ptMouse.y >= thumb.bottom) {
+            SetScrollPos(SIZE{0, m_scrollPos.cy + (inner.bottom - inner.top)});
+        } else {
+            m_dragging = true;
+            m_dragOffset = event.ptMouse.y - thumb.top;
+        }
+        return true;
+    }
+    case UIEVENT_MOUSEMOVE: {
+        if (!m_dragging) {
+            return false;
+        }
+        RECT inner = InsetRect();
+        RECT thumb = ScrollThumbRect();
+        int free = (inner.bottom - inner.top) - (thumb.bottom - thumb.top);
+        int top = event.ptMouse.y - m_dragOffset - inner.top;
+        if (free > 0) {
+            SetScrollPos(SIZE{0, static_cast<LONG>(static_cast<long long>(top) * m_scrollRange / free)});
+        }
+        return true;
+    }
+    case UIEVENT_BUTTONUP:
+        if (!m_dragging) {
+            return false;
+        }
+        m_dragging = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CContainerUI::DoPaint(HDC dc, const RECT& rcPaint)
@@ -221,18 +295,13 @@ void CContainerUI::DoPaint(HDC dc, const RECT& rcPaint)
     int saved = SaveDC(dc);
     IntersectClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
     for (CControlUI* item : m_items) {
-        if (item->IsVisible()) {
+        if (item->IsVisible() && !item->IsLayoutDeferred()) {
             item->DoPaint(dc, visible);
         }
     }
     RestoreDC(dc, saved);
     if (m_scrollRange > 0) {
-        RECT inner = InsetRect();
-        int track = inner.bottom - inner.top;
-        int content = track + m_scrollRange;
-        int thumb = std::max(20, track * track / content);
-        int top = inner.top + (track - thumb) * m_scrollPos.cy / m_scrollRange;
-        CRenderEngine::FillColor(dc, RECT{inner.right - kScrollBarWidth, top, inner.right, top + thumb}, 0x66000000);
+        CRenderEngine::FillColor(dc, ScrollThumbRect(), m_dragging ? 0x99000000 : 0x66000000);
     }
 }
 
@@ -259,6 +328,8 @@ int CContainerUI::LayoutInLine(const RECT& rc, bool vertical, int scroll)
     int breadth = vertical ? rc.right - rc.left : rc.bottom - rc.top;
     int autoSize = autos > 0 ? std::max(0, (length - fixed) / autos) : 0;
     int position = (vertical ? rc.top : rc.left) - scroll;
+    // A scrolling list lays out only the children it shows; the others keep a place.
+    bool deferHidden = vertical && m_scrollEnabled;
     for (CControlUI* item : m_items) {
         if (!item->IsVisible()) {
             continue;
@@ -268,7 +339,12 @@ int CContainerUI::LayoutInLine(const RECT& rc, bool vertical, int scroll)
         int cross = across(item) > 0 ? across(item) : breadth - padAcross(item);
         position += vertical ? pad.top : pad.left;
         if (vertical) {
-            item->SetPos(RECT{rc.left + pad.left, position, rc.left + pad.left + cross, position + size});
+            RECT place = {rc.left + pad.left, position, rc.left + pad.left + cross, position + size};
+            if (deferHidden && (place.bottom <= rc.top || place.top >= rc.bottom)) {
+                item->PlaceOutOfView(place);
+            } else {
+                item->SetPos(place);
+            }
         } else {
             item->SetPos(RECT{position, rc.top + pad.top, position + size, rc.top + pad.top + cross});
         }

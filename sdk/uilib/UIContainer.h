@@ -45,6 +45,11 @@ protected:
     // shared equally; returns the length of the content along that direction.
     int LayoutInLine(const RECT& rc, bool vertical, int scroll);
     void DestroyChild(CControlUI* control);
+    // The vertical scroll bar: drawn at the right edge while there is more than fits; a press on
+    // the thumb drags it, a press above or below it scrolls by one page.
+    bool IsOnScrollBar(POINT pt) const;
+    RECT ScrollThumbRect() const;
+    bool HandleScrollBarEvent(const TEventUI& event);
 
     std::vector<CControlUI*> m_items;
     RECT m_inset = {};
@@ -52,6 +57,8 @@ protected:
     bool m_scrollEnabled = false;
     SIZE m_scrollPos = {};
     int m_scrollRange = 0;
+    bool m_dragging = false;
+    int m_dragOffset = 0;
 };
 
 class CVerticalLayoutUI : public CContainerUI {

@@ -26,6 +26,8 @@ void CControlUI::SetVisible(bool visible)
         return;
     }
     m_visible = visible;
+    // Where it was (or will be again, when its place does not change) needs painting.
+    Invalidate();
     NeedUpdate();
 }
 
@@ -50,6 +52,9 @@ bool CControlUI::IsVisibleInTree() const
 
 void CControlUI::SetEnabled(bool enabled)
 {
+    if (m_enabled == enabled) {
+        return;
+    }
     m_enabled = enabled;
     Invalidate();
 }
@@ -65,36 +70,62 @@ void CControlUI::SetFocus()
 
 void CControlUI::SetPos(const RECT& rc)
 {
+    m_layoutDeferred = false;
+    if (EqualRect(&m_rcItem, &rc)) {
+        return;
+    }
+    Invalidate();  // the old place
     m_rcItem = rc;
     Invalidate();
 }
 
+void CControlUI::PlaceOutOfView(const RECT& rc)
+{
+    m_rcItem = rc;
+    m_layoutDeferred = true;
+}
+
 void CControlUI::SetFixedWidth(int width)
 {
+    if (m_fixedWidth == width) {
+        return;
+    }
     m_fixedWidth = width;
     NeedUpdate();
 }
 
 void CControlUI::SetFixedHeight(int height)
 {
+    if (m_fixedHeight == height) {
+        return;
+    }
     m_fixedHeight = height;
     NeedUpdate();
 }
 
 void CControlUI::SetBkColor(DWORD argb)
 {
+    if (m_bkColor == argb) {
+        return;
+    }
     m_bkColor = argb;
     Invalidate();
 }
 
 void CControlUI::SetBkImage(const std::wstring& image)
 {
+    if (m_bkImage == image) {
+        return;
+    }
     m_bkImage = image;
     Invalidate();
 }
 
 void CControlUI::SetBorderColor(DWORD argb)
 {
+    if (m_borderColor == argb && m_borderSize != 0) {
+        return;
+    }
     m_borderColor = argb;
     if (m_borderSize == 0) {
         m_borderSize = 1;
@@ -104,6 +135,9 @@ void CControlUI::SetBorderColor(DWORD argb)
 
 void CControlUI::SetBorderSize(int size)
 {
+    if (m_borderSize == size) {
+        return;
+    }
     m_borderSize = size;
     Invalidate();
 }
@@ -190,7 +224,7 @@ void CControlUI::DoPaint(HDC dc, const RECT& rcPaint)
 
 void CControlUI::Invalidate()
 {
-    if (m_manager) {
+    if (m_manager && !m_layoutDeferred && !IsRectEmpty(&m_rcItem) && IsInTree()) {
         m_manager->Invalidate(m_rcItem);
     }
 }

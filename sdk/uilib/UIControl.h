@@ -41,7 +41,12 @@ public:
     virtual bool IsInteractive() const { return false; }
 
     const RECT& GetPos() const { return m_rcItem; }
+    // Places the control; only a changed place is repainted (old and new area).
     virtual void SetPos(const RECT& rc);
+    // A scrolling container's child outside the visible area: the place is kept, the inside is
+    // laid out only once the child comes into view.
+    void PlaceOutOfView(const RECT& rc);
+    bool IsLayoutDeferred() const { return m_layoutDeferred; }
     int GetFixedWidth() const { return m_fixedWidth; }
     void SetFixedWidth(int width);
     int GetFixedHeight() const { return m_fixedHeight; }
@@ -76,7 +81,9 @@ public:
     virtual void DoEvent(TEventUI& event);
     virtual void DoPaint(HDC dc, const RECT& rcPaint);
 
+    // Repaints the control's own area (nothing while it is out of view or out of the tree).
     void Invalidate();
+    // Asks for a new layout; only controls whose place changes are repainted by it.
     void NeedUpdate();
 
 protected:
@@ -102,6 +109,7 @@ protected:
     std::wstring m_bkImage;
     DWORD m_borderColor = 0;
     int m_borderSize = 0;
+    bool m_layoutDeferred = false;
 };
 
 }  // namespace UiLib

@@ -18,8 +18,10 @@ enum UiEventType {
     UIEVENT_SCROLLWHEEL = 15,
 };
 
-// Where layouts come from: 4 is a zip archive held in a resource of type "ZIPRES".
+// Where layouts come from: 4 is a zip archive held in a resource of type "ZIPRES", 2 a zip
+// archive handed over in memory (CPaintManagerUI::SetResourceZip).
 enum UiResourceType {
+    UILIB_ZIP = 2,
     UILIB_ZIPRESOURCE = 4,
 };
 

@@ -3,6 +3,9 @@
 #include <pugixml.hpp>
 
 #include <cwchar>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "UIContainer.h"
 #include "UIEdit.h"
@@ -24,21 +27,76 @@ bool IsResourceElement(const char* name)
     return strcmp(name, "Font") == 0;
 }
 
+// Parsed layouts by archive and file name. Documents stay for the life of the process, like the
+// archive's images; a file that cannot be read or parsed is tried again next time.
+std::shared_ptr<pugi::xml_document> CachedLayout(CPaintManagerUI* manager, const wchar_t* layoutFile)
+{
+    static std::mutex lock;
+    static std::map<std::pair<const void*, std::wstring>, std::shared_ptr<pugi::xml_document>> documents;
+    const auto key = std::make_pair(static_cast<const void*>(manager->GetResource()), std::wstring(layoutFile));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto found = documents.find(key);
+        if (found != documents.end()) {
+            return found->second;
+        }
+    }
+    std::string bytes;
+    auto document = std::make_shared<pugi::xml_document>();
+    if (!manager->ReadLayoutFile(layoutFile, bytes) ||
+        !document->load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8)) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    documents[key] = document;
+    return document;
+}
+
 }  // namespace
+
+pugi::xml_node CDialogBuilder::LayoutRoot(const wchar_t* layoutFile)
+{
+    m_document = m_manager && layoutFile ? CachedLayout(m_manager, layoutFile) : nullptr;
+    return m_document ? m_document->document_element() : pugi::xml_node();
+}
+
+CControlUI* CDialogBuilder::CreateRoot(const wchar_t* layoutFile, IDialogBuilderCallback* callback,
+                                       CPaintManagerUI* manager)
+{
+    m_callback = callback;
+    m_manager = manager;
+    pugi::xml_node root = LayoutRoot(layoutFile);
+    if (!root || strcmp(root.name(), "Window") == 0) {
+        return nullptr;
+    }
+    return BuildControl(root, nullptr, false);
+}
+
+bool CDialogBuilder::AddChildren(const wchar_t* layoutFile, CContainerUI* root, IDialogBuilderCallback* callback,
+                                 CPaintManagerUI* manager)
+{
+    m_callback = callback;
+    m_manager = manager;
+    pugi::xml_node node = LayoutRoot(layoutFile);
+    if (!node || !root) {
+        return false;
+    }
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_element) {
+            BuildControl(child, root);
+        }
+    }
+    return true;
+}
 
 CControlUI* CDialogBuilder::Create(const wchar_t* layoutFile, IDialogBuilderCallback* callback, CPaintManagerUI* manager)
 {
-    std::string bytes;
-    if (!layoutFile || !manager || !manager->ReadLayoutFile(layoutFile, bytes)) {
-        return nullptr;
-    }
-    pugi::xml_document document;
-    if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8)) {
-        return nullptr;
-    }
     m_callback = callback;
     m_manager = manager;
-    pugi::xml_node root = document.document_element();
+    pugi::xml_node root = LayoutRoot(layoutFile);
+    if (!root) {
+        return nullptr;
+    }
     if (strcmp(root.name(), "Window") != 0) {
         return BuildControl(root, nullptr);
     }
@@ -78,6 +136,8 @@ void CDialogBuilder::ApplyWindowAttributes(const pugi::xml_node& window)
             m_manager->SetSizeBox(ParseRect(value.c_str()));
         } else if (strcmp(name, "roundcorner") == 0) {
             m_manager->SetRoundCorner(ParseSize(value.c_str()));
+        } else if (strcmp(name, "shadow") == 0) {
+            m_manager->SetShadow(ParseBool(value.c_str()));
         }
     }
 }
@@ -120,7 +180,7 @@ CControlUI* CDialogBuilder::CreateByClass(const wchar_t* className)
     return m_callback ? m_callback->CreateControl(className) : nullptr;
 }
 
-CControlUI* CDialogBuilder::BuildControl(const pugi::xml_node& node, CControlUI* parent)
+CControlUI* CDialogBuilder::BuildControl(const pugi::xml_node& node, CControlUI* parent, bool withChildren)
 {
     CControlUI* control = CreateByClass(Utf8ToWideText(node.name()).c_str());
     if (!control) {
@@ -129,7 +189,8 @@ CControlUI* CDialogBuilder::BuildControl(const pugi::xml_node& node, CControlUI*
     for (pugi::xml_attribute attribute : node.attributes()) {
         control->SetAttribute(Utf8ToWideText(attribute.name()).c_str(), Utf8ToWideText(attribute.value()).c_str());
     }
-    if (auto* container = dynamic_cast<CContainerUI*>(control)) {
+    auto* container = withChildren ? dynamic_cast<CContainerUI*>(control) : nullptr;
+    if (container) {
         for (pugi::xml_node child : node.children()) {
             if (child.type() == pugi::node_element) {
                 BuildControl(child, container);

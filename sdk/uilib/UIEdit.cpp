@@ -136,7 +136,13 @@ void CEditUI::SyncNativeWindow()
         ReleaseDC(m_hwnd, dc);
         int height = std::min<int>(metrics.tmHeight + 2, rc.bottom - rc.top);
         int top = rc.top + (rc.bottom - rc.top - height) / 2;
-        MoveWindow(m_hwnd, rc.left, top, rc.right - rc.left, height, TRUE);
+        RECT now;
+        GetWindowRect(m_hwnd, &now);
+        MapWindowPoints(nullptr, ::GetParent(m_hwnd), reinterpret_cast<POINT*>(&now), 2);
+        RECT wanted = {rc.left, top, rc.right, top + height};
+        if (!EqualRect(&now, &wanted)) {
+            MoveWindow(m_hwnd, wanted.left, wanted.top, wanted.right - wanted.left, height, TRUE);
+        }
     }
     ShowWindow(m_hwnd, shown ? SW_SHOWNA : SW_HIDE);
 }

@@ -9,18 +9,27 @@ namespace UiLib {
 
 void CLabelUI::SetTextColor(DWORD argb)
 {
+    if (m_textColor == argb) {
+        return;
+    }
     m_textColor = argb;
     Invalidate();
 }
 
 void CLabelUI::SetDisabledTextColor(DWORD argb)
 {
+    if (m_disabledTextColor == argb) {
+        return;
+    }
     m_disabledTextColor = argb;
     Invalidate();
 }
 
 void CLabelUI::SetFont(int font)
 {
+    if (m_font == font) {
+        return;
+    }
     m_font = font;
     Invalidate();
 }
@@ -70,18 +79,27 @@ CButtonUI::CButtonUI() { m_textStyle = DT_SINGLELINE | DT_VCENTER | DT_CENTER; }
 
 void CButtonUI::SetNormalImage(const std::wstring& image)
 {
+    if (m_normalImage == image) {
+        return;
+    }
     m_normalImage = image;
     Invalidate();
 }
 
 void CButtonUI::SetHotImage(const std::wstring& image)
 {
+    if (m_hotImage == image) {
+        return;
+    }
     m_hotImage = image;
     Invalidate();
 }
 
 void CButtonUI::SetPushedImage(const std::wstring& image)
 {
+    if (m_pushedImage == image) {
+        return;
+    }
     m_pushedImage = image;
     Invalidate();
 }

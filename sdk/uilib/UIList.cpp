@@ -25,6 +25,9 @@ bool CListContainerElementUI::Select(bool select)
 
 void CListContainerElementUI::SetSelectedState(bool selected)
 {
+    if (m_selected == selected) {
+        return;
+    }
     m_selected = selected;
     Invalidate();
 }
@@ -33,12 +36,11 @@ void CListContainerElementUI::DoEvent(TEventUI& event)
 {
     switch (event.Type) {
     case UIEVENT_MOUSEENTER:
-        m_hot = true;
-        Invalidate();
-        break;
     case UIEVENT_MOUSELEAVE:
-        m_hot = false;
-        Invalidate();
+        if (m_hot != (event.Type == UIEVENT_MOUSEENTER)) {
+            m_hot = event.Type == UIEVENT_MOUSEENTER;
+            Invalidate();
+        }
         break;
     case UIEVENT_BUTTONDOWN:
         if (IsEnabled()) {
@@ -74,7 +76,7 @@ bool CListUI::AddAt(CControlUI* control, int index)
     if (m_curSel >= index) {
         ++m_curSel;
     }
-    Renumber();
+    Renumber(index);  // the elements before it keep their places
     return true;
 }
 
@@ -93,7 +95,7 @@ bool CListUI::Remove(CControlUI* control)
         --m_curSel;
     }
     CVerticalLayoutUI::Remove(control);
-    Renumber();
+    Renumber(index);
     return true;
 }
 
@@ -151,9 +153,9 @@ void CListUI::SetAttribute(const wchar_t* name, const wchar_t* value)
     }
 }
 
-void CListUI::Renumber()
+void CListUI::Renumber(int from)
 {
-    for (int i = 0; i < GetCount(); ++i) {
+    for (int i = std::max(from, 0); i < GetCount(); ++i) {
         if (auto* element = dynamic_cast<CListContainerElementUI*>(m_items[i])) {
             element->SetOwner(this);
             element->SetIndex(i);

@@ -55,7 +55,8 @@ public:
     void SetAttribute(const wchar_t* name, const wchar_t* value) override;
 
 private:
-    void Renumber();
+    // Gives the elements from index on their owner and place.
+    void Renumber(int from = 0);
 
     int m_curSel = -1;
     DWORD m_itemBkColor = 0;

@@ -46,6 +46,8 @@ CPaintManagerUI::~CPaintManagerUI()
 
 void CPaintManagerUI::SetInstance(HINSTANCE instance) { s_instance = instance; }
 
+void CPaintManagerUI::SetResourceZip(const void* data, size_t size) { CResourceZip::HoldInMemory(data, size); }
+
 HINSTANCE CPaintManagerUI::GetInstance() { return s_instance ? s_instance : GetModuleHandleW(nullptr); }
 
 std::wstring CPaintManagerUI::GetInstancePath()
@@ -89,7 +91,9 @@ void CPaintManagerUI::Init(HWND hwnd)
 
 bool CPaintManagerUI::SetLayoutResource(int resourceType, int resourceId, const std::wstring& folder)
 {
-    m_resource = resourceType == UILIB_ZIPRESOURCE ? CResourceZip::Get(resourceId) : nullptr;
+    m_resource = resourceType == UILIB_ZIPRESOURCE ? CResourceZip::Get(resourceId)
+                 : resourceType == UILIB_ZIP       ? CResourceZip::GetHeldInMemory()
+                                                   : nullptr;
     m_folder = folder;
     return m_resource != nullptr;
 }
@@ -200,10 +204,21 @@ HFONT CPaintManagerUI::GetFont(int id) const
 
 void CPaintManagerUI::NeedUpdate()
 {
-    m_needLayout = true;
-    if (m_hwnd) {
-        InvalidateRect(m_hwnd, nullptr, FALSE);
+    // The layout runs once for any number of changes, before the next paint or at the posted
+    // request; it repaints only what moved.
+    if (m_needLayout && m_layoutRequested) {
+        return;
     }
+    m_needLayout = true;
+    if (m_hwnd && !m_layoutRequested) {
+        m_layoutRequested = PostMessageW(m_hwnd, LayoutMessage(), 0, 0) != FALSE;
+    }
+}
+
+UINT CPaintManagerUI::LayoutMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"UiLib.Layout");
+    return message;
 }
 
 void CPaintManagerUI::Invalidate(const RECT& rc)
@@ -243,15 +258,27 @@ void CPaintManagerUI::PaintTo(HDC dc)
 
 void CPaintManagerUI::Paint()
 {
+    EnsureLayout();  // what the layout moves joins the area to paint
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hwnd, &ps);
     RECT client;
     GetClientRect(m_hwnd, &client);
+    RECT area;
+    if (!IntersectRect(&area, &ps.rcPaint, &client)) {
+        EndPaint(m_hwnd, &ps);
+        return;
+    }
+    ++m_paintCount;
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
     HGDIOBJ old = SelectObject(memory, bitmap);
-    PaintTo(memory);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
+    FillRect(memory, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (m_root) {
+        m_root->DoPaint(memory, area);
+    }
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
+           SRCCOPY);
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
@@ -261,6 +288,11 @@ void CPaintManagerUI::Paint()
 bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     result = 0;
+    if (message == LayoutMessage()) {
+        m_layoutRequested = false;
+        EnsureLayout();
+        return true;
+    }
     switch (message) {
     case WM_PAINT:
         Paint();
@@ -504,6 +536,18 @@ CEditUI* CPaintManagerUI::FindEdit(HWND hwnd) const
         }
     }
     return nullptr;
+}
+
+void CPaintManagerUI::SetShadow(bool shadow)
+{
+    if (!m_hwnd) {
+        return;
+    }
+    ULONG_PTR style = GetClassLongPtrW(m_hwnd, GCL_STYLE);
+    ULONG_PTR wanted = shadow ? (style | CS_DROPSHADOW) : (style & ~static_cast<ULONG_PTR>(CS_DROPSHADOW));
+    if (wanted != style) {
+        SetClassLongPtrW(m_hwnd, GCL_STYLE, wanted);
+    }
 }
 
 void CPaintManagerUI::ApplyRoundCorner()

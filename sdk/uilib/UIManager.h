@@ -34,6 +34,9 @@ public:
     static void SetCurrentPath(const std::wstring& path);
     static void SetResourcePath(const std::wstring& path);
     static const std::wstring& GetResourcePath();
+    // The zip that layouts of resource type UILIB_ZIP come from, copied; null drops it. Only
+    // while no window of that type exists.
+    static void SetResourceZip(const void* data, size_t size);
     // Runs the library's keyboard routing for one message of a message loop; true when it was
     // consumed and must not be dispatched.
     static bool TranslateMessage(const MSG* msg);
@@ -64,6 +67,8 @@ public:
 
     CControlUI* GetFocus() const { return m_focus; }
     void SetFocus(CControlUI* control);
+    // The control under the mouse, null when none (or it left the tree).
+    CControlUI* GetHover() const { return m_hover; }
 
     // Fonts by id; -1 is the default font.
     void AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic, bool isDefault);
@@ -79,9 +84,13 @@ public:
     void SetSizeBox(const RECT& rc) { m_sizeBox = rc; }
     const RECT& GetSizeBox() const { return m_sizeBox; }
     void SetRoundCorner(SIZE size) { m_roundCorner = size; }
+    // A drop shadow under the window (the system's, given to the window's class).
+    void SetShadow(bool shadow);
 
     void NeedUpdate();
     void Invalidate(const RECT& rc);
+    // How many times the window was painted (for tests and measurements).
+    int GetPaintCount() const { return m_paintCount; }
     // Lays the tree out now when something changed since the last layout.
     void EnsureLayout();
     // Paints the whole client area into dc.
@@ -97,6 +106,7 @@ public:
     void UnregisterEdit(CEditUI* edit);
 
 private:
+    static UINT LayoutMessage();
     void Paint();
     void DispatchEvent(CControlUI* control, int type, POINT pt, WPARAM wParam = 0, LPARAM lParam = 0);
     void OnMouseMove(POINT pt);
@@ -122,6 +132,8 @@ private:
     CControlUI* m_focus = nullptr;
     bool m_trackingLeave = false;
     bool m_needLayout = true;
+    bool m_layoutRequested = false;
+    int m_paintCount = 0;
     int m_dispatchDepth = 0;
     std::vector<CControlUI*> m_delayedCleanup;
     std::vector<INotifyUI*> m_notifiers;

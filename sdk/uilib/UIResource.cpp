@@ -3,48 +3,12 @@
 #include "UIGdiplus.h"
 #include <shlwapi.h>
 
-#include <minizip/unzip.h>
+#include "MemoryZip.h"
 
 #include "UIManager.h"
 
 namespace UiLib {
 namespace {
-
-
-struct MemoryFile {
-    const char* data;
-    uLong size;
-    uLong position;
-};
-
-voidpf ZCALLBACK OpenMemory(voidpf opaque, const char*, int) { return opaque; }
-
-uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buffer, uLong size)
-{
-    auto* file = static_cast<MemoryFile*>(stream);
-    uLong count = std::min(size, file->size - file->position);
-    memcpy(buffer, file->data + file->position, count);
-    file->position += count;
-    return count;
-}
-
-uLong ZCALLBACK WriteMemory(voidpf, voidpf, const void*, uLong) { return 0; }
-
-long ZCALLBACK TellMemory(voidpf, voidpf stream) { return static_cast<long>(static_cast<MemoryFile*>(stream)->position); }
-
-long ZCALLBACK SeekMemory(voidpf, voidpf stream, uLong offset, int origin)
-{
-    auto* file = static_cast<MemoryFile*>(stream);
-    uLong base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? file->position : file->size;
-    if (base + offset > file->size) {
-        return -1;
-    }
-    file->position = base + offset;
-    return 0;
-}
-
-int ZCALLBACK CloseMemory(voidpf, voidpf) { return 0; }
-int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
 
 std::string ZipEntryName(const std::wstring& name)
 {
@@ -76,7 +40,34 @@ std::unique_ptr<Gdiplus::Bitmap> DecodeImage(const std::string& bytes)
     return copy;
 }
 
+// A zip handed over in memory: a copy of its bytes, and GDI+ for its images as long as it is held.
+struct MemoryArchive {
+    MemoryArchive(const void* data, size_t size) : bytes(static_cast<const char*>(data), size), zip(bytes.data(), bytes.size()) {}
+    CGdiplusSession gdiplus;
+    std::string bytes;
+    CResourceZip zip;
+};
+
+std::unique_ptr<MemoryArchive>& HeldArchive()
+{
+    static std::unique_ptr<MemoryArchive> archive;
+    return archive;
+}
+
 }  // namespace
+
+void CResourceZip::HoldInMemory(const void* data, size_t size)
+{
+    HeldArchive().reset();
+    if (data && size > 0) {
+        HeldArchive() = std::make_unique<MemoryArchive>(data, size);
+    }
+}
+
+CResourceZip* CResourceZip::GetHeldInMemory()
+{
+    return HeldArchive() ? &HeldArchive()->zip : nullptr;
+}
 
 CResourceZip* CResourceZip::Get(int resourceId)
 {
@@ -105,24 +96,7 @@ CResourceZip::~CResourceZip() = default;
 
 bool CResourceZip::ReadFile(const std::wstring& name, std::string& bytes) const
 {
-    MemoryFile file{static_cast<const char*>(m_data), static_cast<uLong>(m_size), 0};
-    zlib_filefunc_def functions{OpenMemory, ReadMemory, WriteMemory, TellMemory, SeekMemory, CloseMemory, ErrorMemory, &file};
-    unzFile zip = unzOpen2(nullptr, &functions);
-    if (!zip) {
-        return false;
-    }
-    bool read = false;
-    // 2: names compared without case.
-    if (unzLocateFile(zip, ZipEntryName(name).c_str(), 2) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
-        unz_file_info info;
-        unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-        bytes.assign(info.uncompressed_size, '\0');
-        int got = bytes.empty() ? 0 : unzReadCurrentFile(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
-        read = got == static_cast<int>(bytes.size());
-        unzCloseCurrentFile(zip);
-    }
-    unzClose(zip);
-    return read;
+    return ReadZipEntry(m_data, m_size, ZipEntryName(name), bytes);
 }
 
 Gdiplus::Bitmap* CResourceZip::GetImage(const std::wstring& name)

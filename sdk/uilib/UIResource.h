@@ -1,5 +1,6 @@
 #pragma once
-// The layout archive: a zip held in a resource of the executable, read in place with minizip, and
+// The layout archive: a zip held in a resource of the executable, read in place with minizip (or
+// a zip handed over in memory), and
 // the images decoded from it with GDI+ (kept for the life of the process).
 #include <windows.h>
 
@@ -18,6 +19,10 @@ public:
     // The archive of resource type "ZIPRES" with that id in the library's instance; null when the
     // module has none.
     static CResourceZip* Get(int resourceId);
+    // The archive handed over in memory: a copy of the bytes is kept (and GDI+ started for its
+    // images) until the next call; null or empty drops it. Only while no window reads from it.
+    static void HoldInMemory(const void* data, size_t size);
+    static CResourceZip* GetHeldInMemory();
 
     // Names are matched without case; "\" and "/" are the same.
     bool ReadFile(const std::wstring& name, std::string& bytes) const;

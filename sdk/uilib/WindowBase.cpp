@@ -34,21 +34,14 @@ LRESULT IWindowBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled)
     return 0;
 }
 
-LRESULT IWindowBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
+// The base handles nothing: a window that marked the message and then calls it keeps its mark.
+LRESULT IWindowBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool&) { return 0; }
 
 bool IWindowBase::ResponseDefaultKeyEvent(WPARAM) { return false; }
 
 void IWindowBase::Notify(UiLib::TNotifyUI&) {}
 
-LRESULT IWindowBase::MessageHandler(UINT, WPARAM, LPARAM, bool& handled)
-{
-    handled = false;
-    return 0;
-}
+LRESULT IWindowBase::MessageHandler(UINT, WPARAM, LPARAM, bool&) { return 0; }
 
 UiLib::CControlUI* IWindowBase::CreateControl(const wchar_t*) { return nullptr; }
 

@@ -47,6 +47,11 @@ TEST_F(RemoteOperationsTest, ClientRemotePrefersTheTeamViewerCode)
         {SealedRemoteAnswer(R"({"1":"XtTool01#XtPw01","2":"TvTool02"})"), "XtTool01|XtPw01"},
         {SealedRemoteAnswer(R"({"1":"XtTool01#XtPw01"})"), "XtTool01|XtPw01"},
         {SealedRemoteAnswer(R"({"TightVnc":"a#b"})"), "|"},
+        // A "remote" text that decrypts to nothing still replaces what the caller held.
+        {JsonAnswer(R"({"status":200,"data":{"remote":"not enciphered"}})"), "|"},
+        {JsonAnswer(R"({"status":200,"data":{"remote":""}})"), "|"},
+        {JsonAnswer(R"({"status":200,"data":{"remote":7}})"), "kept id|kept password"},
+        {JsonAnswer(R"({"status":200,"data":{}})"), "kept id|kept password"},
         {JsonAnswer(R"({"status":403,"data":{}})"), "kept id|kept password"},
         {kEmptyBody, "kept id|kept password"},
     };

@@ -6,10 +6,21 @@
 //                                     ms for it to appear; exit code 0 when posted
 //   ConsoleProbe record <file> <text>  appends the text as one line (a browser that notes what
 //                                     it was asked to open)
+//   ConsoleProbe signin <account> <password> <ms>
+//                                     types both into the sign-in dialog's edits and presses Return
+//   ConsoleProbe postclass <class> <message> <ms> [wParam]
+//                                     like post, to the console's window of that class; prints
+//                                     "found" once it is there
+//   ConsoleProbe keep <name>...       keeps the settings store's values of those names, prints
+//                                     "kept", and puts them back once its input ends
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
+#include <vector>
+
+#include "SavedRegistryValues.h"
 
 namespace {
 const wchar_t kEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B-E29D47A0B6F3)]";
@@ -61,6 +72,70 @@ int Post(UINT message, DWORD ms, WPARAM wParam)
     return 1;
 }
 
+HWND WaitForWindow(const wchar_t* className, DWORD ms)
+{
+    const ULONGLONG end = GetTickCount64() + ms;
+    do {
+        HWND window = FindWindowW(className, kTitle);
+        if (window && IsWindowVisible(window))
+            return window;
+        Sleep(50);
+    } while (GetTickCount64() < end);
+    return nullptr;
+}
+
+int PostToClass(const wchar_t* className, UINT message, DWORD ms, WPARAM wParam)
+{
+    HWND window = WaitForWindow(className, ms);
+    if (!window)
+        return 1;
+    std::printf("found\n");
+    std::fflush(stdout);
+    return PostMessageW(window, message, wParam, 0) ? 0 : 1;
+}
+
+struct SignInEdits {
+    HWND account = nullptr;
+    HWND password = nullptr;
+};
+
+BOOL CALLBACK CollectEdit(HWND child, LPARAM context)
+{
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, 32);
+    if (_wcsicmp(className, L"Edit") != 0 || !IsWindowVisible(child))
+        return TRUE;
+    auto* edits = reinterpret_cast<SignInEdits*>(context);
+    HWND& slot = (GetWindowLongW(child, GWL_STYLE) & ES_PASSWORD) ? edits->password : edits->account;
+    if (!slot)
+        slot = child;
+    return TRUE;
+}
+
+int SignIn(const wchar_t* account, const wchar_t* password, DWORD ms)
+{
+    HWND dialog = WaitForWindow(nullptr, ms);
+    if (!dialog)
+        return 1;
+    SignInEdits edits;
+    EnumChildWindows(dialog, CollectEdit, reinterpret_cast<LPARAM>(&edits));
+    if (!edits.account || !edits.password)
+        return 1;
+    SendMessageW(edits.account, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(account));
+    SendMessageW(edits.password, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password));
+    return PostMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0) ? 0 : 1;
+}
+
+int Keep(std::vector<std::wstring> names)
+{
+    CSavedRegistryValues saved(L"Software\\TesselSrv\\Pellmor", std::move(names));
+    std::printf("kept\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
 int Record(const wchar_t* file, const wchar_t* text)
 {
     FILE* out = _wfopen(file, L"a");
@@ -81,6 +156,15 @@ int wmain(int argc, wchar_t** argv)
                     argc == 5 ? wcstoul(argv[4], nullptr, 10) : 0);
     if (argc == 4 && wcscmp(argv[1], L"record") == 0)
         return Record(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>\n");
+    if (argc == 5 && wcscmp(argv[1], L"signin") == 0)
+        return SignIn(argv[2], argv[3], wcstoul(argv[4], nullptr, 10));
+    if ((argc == 5 || argc == 6) && wcscmp(argv[1], L"postclass") == 0)
+        return PostToClass(argv[2], wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10),
+                           argc == 6 ? wcstoul(argv[5], nullptr, 10) : 0);
+    if (argc >= 3 && wcscmp(argv[1], L"keep") == 0)
+        return Keep(std::vector<std::wstring>(argv + 2, argv + argc));
+    std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
+                         " | keep <name>... | signin <account> <password> <ms>"
+                         " | postclass <class> <message> <ms> [wParam]\n");
     return 2;
 }

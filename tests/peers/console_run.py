@@ -7,6 +7,7 @@ does on success).
 import os
 import subprocess
 
+import gatecrypto
 import peerkit
 
 CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
@@ -14,6 +15,40 @@ CONSOLE_FILES = [os.path.join(CONSOLE_DIR, name) for name in ("TesselMgr.exe", "
 PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ConsoleProbe.exe")
 WM_LOGIN_RESULT = 1025
 WM_LOGIN_ABORT = 2026
+WM_CLOSE = 16
+
+
+class KeptSettings:
+    """For the length of a with block, the settings store's values of the given names may be
+    overwritten: the probe keeps them and puts them back at the end."""
+
+    def __init__(self, names):
+        self.names = list(names)
+
+    def __enter__(self):
+        self.process = subprocess.Popen([peerkit.WINE64, PROBE, "keep", *self.names], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = self.process.stdout.readline()
+        if line.strip() != b"kept":
+            self.process.kill()
+            raise RuntimeError(f"probe did not keep the settings: {line!r}")
+        return self
+
+    def __exit__(self, *exc):
+        self.process.stdin.close()
+        self.process.wait(timeout=60)
+        return False
+
+
+def remember_setting(name, value, key):
+    """Stores a short value as the settings store does, encrypted under the shared key (for the
+    password that is its older form, which the store still reads)."""
+    cipher = gatecrypto.aes_encrypt(value.encode("gbk"), key.encode("ascii")).decode("ascii")
+    if "\n" in cipher:
+        raise ValueError(f"{name}: reg add stores one line only")
+    subprocess.run([peerkit.WINE64, "reg", "add", peerkit.SETTINGS_KEY, "/v", name, "/t", "REG_SZ",
+                    "/d", cipher, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60,
+                   check=True)
 
 
 def install(name, extra_files=()):
@@ -21,13 +56,23 @@ def install(name, extra_files=()):
     return peerkit.fresh_install_dir(name, CONSOLE_FILES + list(extra_files))
 
 
+def close_main_window(timeout=60):
+    """Waits for the console's main window and closes it; True when it was found."""
+    found = subprocess.run([peerkit.WINE64, PROBE, "postclass", "DlgMain", str(WM_CLOSE), "30000"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
+    return found.returncode == 0 and b"found" in found.stdout
+
+
 def run_console(exe, args=(), answer=WM_LOGIN_ABORT, wparam=0, timeout=60):
-    """Starts the console, posts answer to its sign-in dialog and returns the exit code (None when
-    the console is still running after timeout)."""
+    """Starts the console, posts answer to its sign-in dialog (closing the main window that a
+    sign-in opens) and returns the exit code (None when the console is still running after
+    timeout)."""
     console = subprocess.Popen([peerkit.WINE64, exe, *args], cwd=os.path.dirname(exe),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run([peerkit.WINE64, PROBE, "post", str(answer), "30000", str(wparam)],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+    if answer == WM_LOGIN_RESULT and wparam == 1:
+        close_main_window(timeout)
     try:
         return console.wait(timeout=timeout)
     except subprocess.TimeoutExpired:

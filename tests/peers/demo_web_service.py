@@ -11,6 +11,7 @@ import signal
 import sys
 
 from web_service_peer import WebServicePeer
+import qr_pages
 import web_service_demo
 
 DEMO_KEY = "DemoKey_16bytes!"
@@ -45,6 +46,8 @@ def main():
               flush=True)
         print(f"  SMS-code sign-in: {web_service_demo.CODE_ACCOUNT} / {web_service_demo.PASSWORD}, "
               f"code {web_service_demo.SMS_CODE}", flush=True)
+        print(f"  QR sign-in: press the QR icon under the sign-in button; the code counts as scanned after "
+              f"{qr_pages.DEMO_SCAN_SECONDS} s", flush=True)
         service.process.wait()
 
 

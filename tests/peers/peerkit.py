@@ -13,6 +13,8 @@ import time
 WINE64 = os.environ.get("TARVO_WINE64", "/usr/lib/wine/wine64")
 BINARY_DIR = os.environ.get("TARVO_BINARY_DIR", "")
 SOURCE_DIR = os.environ.get("TARVO_SOURCE_DIR", "")
+# The settings store's key, shared by the console, the launcher and their tests.
+SETTINGS_KEY = r"HKLM\Software\TesselSrv\Pellmor"
 
 
 def wait_for_port(port, host="127.0.0.1", udp=False, timeout=15.0):
@@ -101,9 +103,16 @@ def wait_for_file(path, timeout=30.0):
 def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
     """Runs a GoogleTest executable under Wine, echoes its output and returns its exit code.
 
-    The output goes through a file, so Wine's helper processes cannot hold a pipe open.
+    The output goes through a file, so Wine's helper processes cannot hold a pipe open. A program
+    that ends before GoogleTest wrote its closing report counts as failed (1): under Wine a crash
+    deep in a test can end the process with exit code 0.
     """
+    report_name = os.path.basename(exe) + ".report.xml"
+    report = os.path.join(os.path.dirname(exe), report_name)
+    if os.path.exists(report):
+        os.remove(report)
     args = [f"--gtest_filter={gtest_filter}"] if gtest_filter else []
+    args.append(f"--gtest_output=xml:{report_name}")
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
@@ -113,4 +122,20 @@ def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
         output.seek(0)
         sys.stdout.write(output.read().decode("utf-8", "replace"))
         sys.stdout.flush()
+    if code == 0 and not os.path.exists(report):
+        sys.stdout.write(f"{exe} ended without its GoogleTest report: it stopped before its last test\n")
+        return 1
     return code
+
+
+def registry_values(key, names):
+    """What `reg query` shows of each named value of a registry key, None for a missing one: to
+    see that a test left the values it overwrote as it found them."""
+    shown = {}
+    for name in names:
+        with tempfile.TemporaryFile() as output:
+            code = subprocess.run([WINE64, "reg", "query", key, "/v", name], stdout=output,
+                                  stderr=subprocess.DEVNULL, timeout=60).returncode
+            output.seek(0)
+            shown[name] = output.read() if code == 0 else None
+    return shown

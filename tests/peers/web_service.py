@@ -5,6 +5,9 @@ URL-safe Base64 (line feeds kept, padding removed) of AES-128-ECB/PKCS#7 under t
 the UTF-8 request JSON. Answers use the same encoding. Every decoded request is recorded as raw
 JSON text so that member order can be checked.
 
+A path with a doubled "/" (an address joined with one "/" too many) gets a 404 HTML page and is
+not recorded.
+
 POST /__control takes plain JSON:
   {"op": "reset"}                                  forget scripts and records
   {"op": "script", "path": P, "answer": A}         answer every later request to P with A
@@ -19,6 +22,7 @@ An answer A is an object:
   "delay": seconds    wait before answering
 Without a script each path gets a plausible default answer. With --demo the sign-in paths and the
 group list answer as web_service_demo.py says (demo accounts for trying the console by hand).
+GET serves the QR sign-in page and the portal's pages as qr_pages.py says, with its control ops.
 
 Every password, web token and remote code that crosses the service is appended to --secrets so
 that a test can make sure none of them reached a log.
@@ -36,6 +40,7 @@ import time
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
+import qr_pages
 import web_service_demo
 
 LINE_LENGTH = 72
@@ -88,8 +93,9 @@ DEFAULT_ANSWERS = {
     "clientapi/log/num": {"json": {"status": 200, "data": {"num": 3}}},
     "clientapi/geteventnum": {"json": {"status": 200, "data": {"all": 5, "red": 2}}},
     "clientapi/checkwebtoken": {"json": {"status": 200}},
-    "clientapi/showallgroup": {"json": {"status": 200, "data": [
-        {"id": "g-1", "name": "默认分组", "list": [{"gid": "1001", "name": "一号网吧", "online": 1}]}]}},
+    "clientapi/showallgroup": {"json": {"status": 200, "data": {"default_group": [
+        {"group_name": "默认分组", "group_id": 1, "netbar_list": [
+            {"netbar_name": "一号网吧", "gid": 1001, "online_status": True}]}], "mine_group": []}}},
     "clientapi/geteventnetbar": {"json": {"status": 200, "data": [{"gid": "1001"}]}},
     "clientapi/setuselog": {"json": {"status": 200}},
     "clientapi/getuselog": {"json": {"status": 200, "data": {"gid_list": "1001-1002"}}},
@@ -201,6 +207,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     service = None
     demo = False
+    qr = None
 
     def setup(self):
         self.request.settimeout(30)
@@ -220,10 +227,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
         self.close_connection = True
 
+    def do_GET(self):
+        if not self.qr.serve(self):
+            self.send_text(404, "<html><body>no such page</body></html>", "text/html")
+
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length).decode("utf-8", errors="replace")
-        path = self.path.lstrip("/")
+        # The request line as sent: the server folds leading slashes of self.path into one.
+        if "//" in self.requestline.split(" ")[1]:
+            self.send_text(404, "<html><body>doubled / in the path</body></html>", "text/html")
+            return
+        path = self.path[1:]
         if path == "__control":
             self.control(json.loads(body))
             return
@@ -258,7 +273,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         op = command.get("op")
         if op == "reset":
             self.service.reset()
+            self.qr.reset()
             self.send_text(200, "{}")
+        elif op in qr_pages.CONTROL_OPS:
+            self.send_text(200, compact_json(self.qr.control(command)))
         elif op == "script":
             self.service.script(command)
             self.send_text(200, "{}")
@@ -281,6 +299,7 @@ def main():
 
     Handler.service = Service(args.key, args.secrets)
     Handler.demo = args.demo
+    Handler.qr = qr_pages.QrPages(demo=args.demo)
     TlsServer.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     TlsServer.context.load_cert_chain(args.cert, args.cert_key)
     server = TlsServer(("127.0.0.1", 0), Handler)

@@ -3,6 +3,8 @@
 A newcomer signs in with one of these on 127.0.0.1; nothing here is a real account.
   13800000000 / Demo@2026   signs in by password
   13900000000 / Demo@2026   the service asks for an SMS code; the code is 123456
+  QR sign-in                the QR page counts as scanned after a few seconds (qr_pages.py) and
+                            sends the QR window on to the portal with a demo token
 Any QR token is accepted. Other accounts or passwords are refused.
 """
 
@@ -11,15 +13,18 @@ PASSWORD_ACCOUNT = "13800000000"
 CODE_ACCOUNT = "13900000000"
 SMS_CODE = "123456"
 
-GROUPS = [
-    {"id": "g-1", "name": "城东网吧", "list": [
-        {"gid": "1001", "name": "星际网咖", "online": 1},
-        {"gid": "1002", "name": "极速网吧", "online": 1},
-        {"gid": "1003", "name": "蓝海网咖", "online": 0}]},
-    {"id": "g-2", "name": "城西网吧", "list": [
-        {"gid": "2001", "name": "光速电竞", "online": 1},
-        {"gid": "2002", "name": "飞跃网吧", "online": 0}]},
-]
+GROUPS = {
+    "default_group": [
+        {"group_name": "城东网吧", "group_id": 1, "netbar_list": [
+            {"netbar_name": "星际网咖", "gid": 1001, "online_status": True},
+            {"netbar_name": "极速网吧", "gid": 1002, "online_status": True},
+            {"netbar_name": "蓝海网咖", "gid": 1003, "online_status": False}]},
+        {"group_name": "城西网吧", "group_id": 2, "netbar_list": [
+            {"netbar_name": "光速电竞", "gid": 2001, "online_status": True},
+            {"netbar_name": "飞跃网吧", "gid": 2002, "online_status": False}]},
+    ],
+    "mine_group": [],
+}
 
 
 def _token(name):

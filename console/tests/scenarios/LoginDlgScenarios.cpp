@@ -12,6 +12,7 @@
 
 #include "LoginDlg.h"
 #include "Registry.h"
+#include "SavedRegistryValues.h"
 #include "SettingsStore.h"
 #include "TextConvert.h"
 #include "UITestApi.h"
@@ -36,23 +37,20 @@ void Remember(const wchar_t* name, const std::string& value)
     ASSERT_TRUE(WriteSetting(name, value) || value.empty());
 }
 
+// Each case starts without a remembered sign-in and leaves the values as it found them.
 class LoginDlgTest : public testing::Test {
 protected:
-    void SetUp() override { ForgetRemembered(); }
+    void SetUp() override
+    {
+        for (const wchar_t* name : kRememberedNames)
+            WriteSetting(name, "");
+    }
 
     void TearDown() override
     {
         if (m_dialog && IsWindow(m_window))
             DestroyWindow(m_window);
         Testing::PumpMessages(50);
-        ForgetRemembered();
-    }
-
-    // Later programs in the same prefix start without a remembered sign-in.
-    static void ForgetRemembered()
-    {
-        for (const wchar_t* name : kRememberedNames)
-            WriteSetting(name, "");
     }
 
     void Open(bool noAutoLogin = false)
@@ -104,6 +102,8 @@ protected:
         ASSERT_TRUE(Testing::Click(m_window, L"btnLogin"));
     }
 
+    // Declared first: put back only once the dialog is gone.
+    CSavedRegistryValues m_saved{kSettingsStoreKey, {std::begin(kRememberedNames), std::end(kRememberedNames)}};
     std::unique_ptr<CLoginDlg> m_dialog;
     HWND m_window = nullptr;
     CControlUI* m_waitedFor = nullptr;
@@ -230,7 +230,9 @@ TEST_F(LoginDlgTest, ReturnKeyInThePasswordSignsIn)
     Open();
     ASSERT_TRUE(Testing::TypeText(m_window, L"edtAccount", L"13800000011"));
     ASSERT_TRUE(Testing::TypeText(m_window, L"edtPassword", L"SecretPass11"));
-    Testing::PostKey(nullptr, VK_RETURN);
+    // To the password's own window: while other programs' windows come and go, this dialog may
+    // not keep the keyboard focus.
+    Testing::PostKey(static_cast<CEditUI*>(Control(L"edtPassword"))->GetNativeWindow(), VK_RETURN);
     ASSERT_TRUE(WaitUntilClosed(15000));
     EXPECT_EQ(1, m_dialog->m_signedIn);
     EXPECT_EQ("13800000011", m_dialog->m_account);
@@ -343,6 +345,69 @@ TEST_F(LoginDlgTest, QrLibraryTokenSignsInWithoutWritingSettings)
     EXPECT_EQ("", m_dialog->m_password);
     EXPECT_EQ("", Remembered(L"usrenameMgr"));
     EXPECT_EQ("", Remembered(L"RemberPsd"));
+}
+
+// The real QR library against the stand-in service's QR page; console_login_test.py arms the scan
+// that the page waits for (a redirect on to the portal's sign-in address) before each case.
+TEST_F(LoginDlgTest, QrPageTokenSignsIn)
+{
+    Open();
+    ASSERT_TRUE(Testing::Click(m_window, L"scansign"));  // back once the QR window has closed
+    ASSERT_TRUE(WaitUntilClosed(15000));
+    EXPECT_EQ(1, m_dialog->m_signedIn);
+    EXPECT_EQ("微信登陆", m_dialog->m_account);
+    EXPECT_EQ("", m_dialog->m_password);
+}
+
+TEST_F(LoginDlgTest, QrPageTokenThatDoesNotFitKeepsTheDialog)
+{
+    Open();
+    ASSERT_TRUE(Testing::Click(m_window, L"scansign"));
+    EXPECT_EQ(nullptr, UiLib::Testing::FindProcessWindow(L"third_login_window"));
+    Testing::PumpMessages(1000);
+    EXPECT_TRUE(IsWindow(m_window));
+    EXPECT_EQ(0, m_dialog->m_signedIn);
+}
+
+// Once the QR page shows, clicks the QR window's close button like the operator; false (after
+// closing the window otherwise, so that the case fails instead of hanging) when it never showed.
+bool CloseQrWindowOnceThePageShows()
+{
+    for (int i = 0; i < 300; ++i, Sleep(50)) {
+        HWND qr = UiLib::Testing::FindProcessWindow(L"third_login_window");
+        HWND browser = qr ? FindWindowExW(qr, nullptr, L"DuiLibWebBrowser", nullptr) : nullptr;
+        wchar_t title[64] = {};
+        if (!browser || !GetWindowTextW(browser, title, 64) || std::wstring(title) != L"微信扫码登录")
+            continue;
+        RECT client = {};
+        GetClientRect(qr, &client);
+        // btnClose: 29 x 29, 5 below the top and 6 from the right edge.
+        LPARAM where = MAKELPARAM(client.right - 6 - 14, 5 + 14);
+        PostMessageW(qr, WM_MOUSEMOVE, 0, where);
+        PostMessageW(qr, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        PostMessageW(qr, WM_LBUTTONUP, 0, where);
+        return true;
+    }
+    PostMessageW(UiLib::Testing::FindProcessWindow(L"third_login_window"), WM_CLOSE, 0, 0);
+    return false;
+}
+
+TEST_F(LoginDlgTest, QrWindowClosedByTheOperatorKeepsTheDialog)
+{
+    Open();
+    // Twice: the library is loaded and freed for each press and keeps nothing between them.
+    for (int press = 0; press < 2; ++press) {
+        bool clicked = false;
+        std::thread person([&clicked] { clicked = CloseQrWindowOnceThePageShows(); });
+        bool pressed = Testing::Click(m_window, L"scansign");
+        person.join();
+        ASSERT_TRUE(pressed);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(nullptr, UiLib::Testing::FindProcessWindow(L"third_login_window"));
+        Testing::PumpMessages(500);
+        EXPECT_TRUE(IsWindow(m_window));
+        EXPECT_EQ(0, m_dialog->m_signedIn);
+    }
 }
 
 TEST_F(LoginDlgTest, MissingQrLibraryShowsTheHintOnly)

@@ -10,6 +10,7 @@
 #include "Crypto.h"
 #include "LogWriter.h"
 #include "Registry.h"
+#include "SavedRegistryValues.h"
 #include "Settings.h"
 #include "SettingsStore.h"
 #include "TextConvert.h"
@@ -57,7 +58,8 @@ void DeleteStored(const std::wstring& name)
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSettingsStoreKey, name.c_str());
 }
 
-// Every test checks that what it made the store log holds no secret.
+// Every test checks that what it made the store log holds no secret, and leaves the values it
+// wrote as it found them: the launcher and the sign-in dialog read some of them.
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override { m_logStart = ReadLog().size(); }
@@ -71,6 +73,10 @@ protected:
 
 private:
     size_t m_logStart = 0;
+    CSavedRegistryValues m_saved{kSettingsStoreKey,
+                                 {L"RemberPsd", L"usrenameMgr", L"ServerGuid", L"RemberAutoLogin",
+                                  L"PassWordMgr", L"TestLongSetting", L"TestNeverStored",
+                                  L"TestForeign", L"TestWithNull", L"TestNoKey"}};
 };
 
 class SettingsStoreTest : public StoreTest {};

@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -127,24 +126,19 @@ protected:
     {
         int registered = CountLogLines(kRegistered);
         gate.SetHandler(&handler);
-        receiver = std::thread([this] {
-            gate.ReceiveThread();
-            receiverEnded = true;
-        });
+        ASSERT_TRUE(gate.StartReceiveThread());
+        EXPECT_FALSE(gate.StartReceiveThread()) << "one receiver per gate client";
         ASSERT_TRUE(WaitForLogLines(kRegistered, registered + 1, 30000));
     }
     void TearDown() override
     {
-        gate.Stop();
         DWORD start = GetTickCount();
-        receiver.join();
+        EXPECT_TRUE(gate.EndReceiver());
         EXPECT_LT(GetTickCount() - start, 2000u) << "the receiver ends within about a second";
     }
 
     CTXLRequestGataServer gate;
     RecordingHandler handler{gate};
-    std::thread receiver;
-    std::atomic<bool> receiverEnded{false};
 };
 
 } // namespace
@@ -192,6 +186,18 @@ TEST_F(GateReceiverTest, AnsweredViewStopsAskingAndDeliversTheFragment)
 
     gate.StopViewPerformance("VIEW-ANSWERED");
     gate.KeepViewPerformance(); // a request for no server, as the watchdog would send it
+}
+
+TEST_F(GateReceiverTest, LongServerCodeGetsItsData)
+{
+    // The gate answers with the 17 bytes of the code that the request carried.
+    DWORD start = GetTickCount();
+    gate.StartViewPerformance("LONG-ANSWERED-0123456789");
+    EXPECT_LT(GetTickCount() - start, 700u) << "the first answer ends the requests";
+    std::vector<std::string> fragments = handler.Fragments();
+    ASSERT_FALSE(fragments.empty());
+    EXPECT_EQ("\"C\":\"1|2|3\",\"M\":\"4|5|6\"", fragments[0]);
+    gate.StopViewPerformance("LONG-ANSWERED-0123456789");
 }
 
 TEST_F(GateReceiverTest, ForwardedRemoteCodeArrives)

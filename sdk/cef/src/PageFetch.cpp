@@ -4,15 +4,10 @@
 #include <cctype>
 #include <cstring>
 #include "Text.h"
+#include "WebFetch.h"
 #include "cef_client.h"
 
 namespace {
-
-size_t AppendBody(char* data, size_t size, size_t count, void* target)
-{
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
 
 int ErrorCodeOf(CURLcode code)
 {
@@ -29,37 +24,16 @@ int ErrorCodeOf(CURLcode code)
 
 PageDocument FetchOverNetwork(const std::string& url)
 {
+    // The system's certificate store, as the engine's own network stack uses.
+    WebPage page = FetchWebPage(url, WebFetchOptions());
     PageDocument document;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        document.errorCode = ERR_FAILED;
-        document.errorText = L"net::ERR_FAILED";
-        return document;
-    }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, (long)CURLSSLOPT_NATIVE_CA);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &document.body);
-    CURLcode result = curl_easy_perform(curl);
-    if (result == CURLE_OK) {
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        document.httpStatus = (int)status;
+    if (page.transferResult == CURLE_OK) {
+        document.httpStatus = page.httpStatus;
+        document.body = std::move(page.body);
     } else {
-        document.errorCode = ErrorCodeOf(result);
-        document.errorText = Utf8ToUtf16(curl_easy_strerror(result));
-        document.body.clear();
+        document.errorCode = ErrorCodeOf(static_cast<CURLcode>(page.transferResult));
+        document.errorText = Utf8ToUtf16(page.errorText);
     }
-    curl_easy_cleanup(curl);
     return document;
 }
 
@@ -84,38 +58,17 @@ std::string PercentDecode(const std::string& text)
     }
     return out;
 }
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)tolower(c); });
-    return text;
-}
-
-std::string DecodeEntities(const std::string& text)
-{
-    static const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-    std::string out = text;
-    for (const auto& entity : entities) {
-        for (size_t at = out.find(entity.first); at != std::string::npos; at = out.find(entity.first, at + 1))
-            out.replace(at, strlen(entity.first), entity.second);
-    }
-    return out;
-}
 }
 
 void InitializeFetching()
 {
-    static bool initialized = false;
-    if (!initialized)
-        curl_global_init(CURL_GLOBAL_ALL);
-    initialized = true;
+    InitializeWebFetch();
 }
 
 PageDocument FetchDocument(const std::wstring& url)
 {
     std::string address = Utf16ToUtf8(url);
-    std::string lower = Lower(address);
+    std::string lower = LowerAscii(address);
     PageDocument document;
     if (lower == "about:blank")
         return document;
@@ -134,21 +87,13 @@ PageDocument FetchDocument(const std::wstring& url)
 
 std::wstring DocumentTitle(const std::string& body)
 {
-    std::string lower = Lower(body);
-    size_t open = lower.find("<title");
-    if (open == std::string::npos)
-        return std::wstring();
-    size_t start = lower.find('>', open);
-    size_t end = lower.find("</title", start);
-    if (start == std::string::npos || end == std::string::npos)
-        return std::wstring();
-    return Utf8ToUtf16(DecodeEntities(body.substr(start + 1, end - start - 1)));
+    return Utf8ToUtf16(HtmlTitle(body));
 }
 
 std::vector<std::wstring> InlineScripts(const std::string& body)
 {
     std::vector<std::wstring> scripts;
-    std::string lower = Lower(body);
+    std::string lower = LowerAscii(body);
     for (size_t open = lower.find("<script"); open != std::string::npos; open = lower.find("<script", open + 1)) {
         size_t tagEnd = lower.find('>', open);
         if (tagEnd == std::string::npos)

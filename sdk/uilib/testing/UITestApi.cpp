@@ -2,6 +2,7 @@
 
 #include "UIGdiplus.h"
 
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,29 @@ CControlUI* FindControl(HWND window, const std::wstring& name)
 {
     CPaintManagerUI* manager = CPaintManagerUI::FromWindow(window);
     return manager ? manager->FindControl(name) : nullptr;
+}
+
+HWND FindProcessWindow(const wchar_t* className)
+{
+    struct Search {
+        const wchar_t* className;
+        HWND found;
+    } search{className, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(context);
+            wchar_t name[256] = {};
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process != GetCurrentProcessId() || !GetClassNameW(window, name, 256) ||
+                wcscmp(name, search->className) != 0) {
+                return TRUE;
+            }
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 bool PostClick(HWND window, const std::wstring& name)

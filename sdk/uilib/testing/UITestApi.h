@@ -11,6 +11,9 @@
 namespace UiLib::Testing {
 
 CControlUI* FindControl(HWND window, const std::wstring& name);
+// A top-level window of this program with that class (other test programs may show windows of
+// the same class on the same desktop), or null.
+HWND FindProcessWindow(const wchar_t* className);
 // Moves the cursor over the control's centre and posts move, button down and button up there;
 // false when the control is missing or not shown. PostClick leaves the messages queued (for use
 // from inside a modal loop); Click also runs them.

@@ -106,11 +106,15 @@ TEST_F(ListTest, RemovingEveryRowWhileOneIsHoveredLeavesNoDanglingHover)
 {
     RecordingRow* row = AddRow();
     PostMouse(WM_MOUSEMOVE, row->GetPos());
+    CControlUI* hovered = window.GetPaintManager().GetHover();
+    ASSERT_TRUE(hovered == row || row->IsAncestorOf(hovered));
     list->RemoveAll();
     EXPECT_EQ(0, list->GetCount());
+    ASSERT_EQ(nullptr, window.GetPaintManager().GetHover());
+    // The leave and the next move go to what is there now.
     window.SendMessageW(WM_MOUSELEAVE);
     PostMouse(WM_MOUSEMOVE, list->GetPos());
-    SUCCEED();
+    EXPECT_EQ(list, window.GetPaintManager().GetHover());
 }
 
 TEST_F(ListTest, ScrollsByWheelAndByPositionWithinItsRange)
@@ -151,3 +155,58 @@ TEST_F(ListTest, SortReordersRowsAndKeepsTheSelection)
     EXPECT_EQ(1, list->GetCurSel());
     EXPECT_EQ(1, c->GetIndex());
 }
+
+TEST_F(ListTest, ScrollBarThumbDragsAndTheTrackPagesByAClick)
+{
+    for (int i = 0; i < 20; ++i) {
+        AddRow();  // 800 pixels of rows
+    }
+    window.GetPaintManager().EnsureLayout();
+    const RECT box = list->GetPos();
+    const int visible = box.bottom - box.top;
+    const int range = 800 - visible;
+    ASSERT_EQ(range, list->GetScrollRange().cy);
+    const int x = box.right - 3;
+    auto post = [&](UINT message, int y) {
+        window.PostMessageW(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+        PumpMessages(20);
+    };
+    // The thumb starts at the top; a press below it pages down by the visible height.
+    post(WM_LBUTTONDOWN, box.bottom - 2);
+    post(WM_LBUTTONUP, box.bottom - 2);
+    EXPECT_EQ(visible, list->GetScrollPos().cy);
+    post(WM_LBUTTONDOWN, box.top + 1);
+    post(WM_LBUTTONUP, box.top + 1);
+    EXPECT_EQ(0, list->GetScrollPos().cy);
+    // Dragging the thumb to the bottom of the track reaches the end of the range.
+    post(WM_LBUTTONDOWN, box.top + 5);
+    post(WM_MOUSEMOVE, box.bottom + 40);
+    EXPECT_EQ(range, list->GetScrollPos().cy);
+    post(WM_MOUSEMOVE, box.top - 40);
+    EXPECT_EQ(0, list->GetScrollPos().cy);
+    post(WM_LBUTTONUP, box.top - 40);
+    post(WM_MOUSEMOVE, box.bottom - 2);  // released: moving no longer scrolls
+    EXPECT_EQ(0, list->GetScrollPos().cy);
+    EXPECT_EQ(-1, list->GetCurSel());  // presses on the bar select no row
+}
+
+TEST_F(ListTest, RowsOutOfViewAreNotLaidOutUntilScrolledTo)
+{
+    std::vector<RecordingRow*> rows;
+    for (int i = 0; i < 30; ++i) {
+        rows.push_back(AddRow());
+    }
+    window.GetPaintManager().EnsureLayout();
+    RecordingRow* last = rows.back();
+    EXPECT_FALSE(rows.front()->IsLayoutDeferred());
+    EXPECT_TRUE(last->IsLayoutDeferred());
+    // Its place is known, its inside was never placed.
+    EXPECT_EQ(list->GetPos().top + 29 * 40, last->GetPos().top);
+    EXPECT_TRUE(IsRectEmpty(&last->FindSubControl(L"rowName")->GetPos()));
+
+    list->SetScrollPos(SIZE{0, list->GetScrollRange().cy});
+    EXPECT_FALSE(last->IsLayoutDeferred());
+    EXPECT_EQ(last->GetPos().top, last->FindSubControl(L"rowName")->GetPos().top);
+    EXPECT_TRUE(rows.front()->IsLayoutDeferred());
+}
+

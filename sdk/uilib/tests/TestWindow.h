@@ -60,22 +60,24 @@ public:
         }
     }
 
+    // Like the console's windows, both handlers mark what they take and then call the base.
     LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override
     {
         if (message == watchedMessage) {
             order.push_back(L"filter");
-            handled = filterHandles;
+            handled = handled || filterHandles;
         }
         if (message == WM_KEYDOWN) {
             keysSeenByFilter.push_back(static_cast<UINT>(wParam));
         }
-        return handled ? 0 : IWindowBase::MessageHandler(message, wParam, lParam, handled);
+        return IWindowBase::MessageHandler(message, wParam, lParam, handled);
     }
 
     LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override
     {
         if (message == watchedMessage) {
             order.push_back(L"custom");
+            handled = handled || customHandles;
         }
         return IWindowBase::HandleCustomMessage(message, wParam, lParam, handled);
     }
@@ -104,6 +106,7 @@ public:
     UINT closeCode = 0;
     UINT watchedMessage = 0;
     bool filterHandles = false;
+    bool customHandles = false;
     std::vector<std::wstring> order;
     std::vector<UINT> keysSeenByFilter;
     std::vector<UINT> defaultKeys;

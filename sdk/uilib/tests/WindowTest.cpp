@@ -110,11 +110,34 @@ TEST(MessageOrder, FilterFirstThenCustomHandlingUnlessTheFilterHandledIt)
     ASSERT_GE(window.order.size(), 2u);
     EXPECT_EQ(L"filter", window.order[0]);
     EXPECT_EQ(L"custom", window.order[1]);
+}
 
-    window.order.clear();
-    window.filterHandles = true;
-    window.SendMessageW(WM_TIMER, 3);
-    EXPECT_EQ(std::vector<std::wstring>{L"filter"}, window.order);
+TEST(MessageOrder, AHandlerThatMarksTheMessageAndCallsTheBaseEndsItThere)
+{
+    // The library itself hit-tests the caption strip as HTCAPTION; a handler's mark keeps its 0.
+    struct Case {
+        bool filterHandles;
+        bool customHandles;
+        std::vector<std::wstring> order;
+        LRESULT hit;
+    } cases[] = {
+        {false, false, {L"filter", L"custom"}, HTCAPTION},
+        {true, false, {L"filter"}, 0},
+        {false, true, {L"filter", L"custom"}, 0},
+    };
+    for (const Case& c : cases) {
+        TestWindow window;
+        window.CreateShown();
+        window.GetPaintManager().EnsureLayout();
+        window.watchedMessage = WM_NCHITTEST;
+        window.filterHandles = c.filterHandles;
+        window.customHandles = c.customHandles;
+        POINT caption = {40, 15};
+        ClientToScreen(window, &caption);
+        EXPECT_EQ(c.hit, window.SendMessageW(WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)))
+            << c.filterHandles << c.customHandles;
+        EXPECT_EQ(c.order, window.order) << c.filterHandles << c.customHandles;
+    }
 }
 
 namespace {
@@ -166,26 +189,29 @@ TEST(ModalLoop, NestedLoopsEndWithTheirOwnWindowAndReturnTheirCodes)
     EXPECT_EQ(nullptr, outer.GetHWND());
 }
 
-TEST(Keys, ReturnAndEscapeFromAnEditReachTheFilterThenTheDefaultKeyHandler)
+TEST(Keys, KeysFromAnEditReachTheFilterThenTheDefaultKeyHandlerOrTheEdit)
 {
     struct Case {
         UINT key;
-        UINT filterTakes;  // the filter marks this key handled
+        bool filterTakes;  // the filter marks the key handled
         bool defaultCalled;
+        const wchar_t* editText;
     } cases[] = {
-        {VK_RETURN, 0, true}, {VK_ESCAPE, 0, true}, {VK_RETURN, VK_RETURN, false}, {'A', 0, false},
+        {VK_RETURN, false, true, L""}, {VK_ESCAPE, false, true, L""}, {VK_RETURN, true, false, L""},
+        {'A', false, false, L"a"},     {'A', true, false, L""},
     };
     for (const Case& c : cases) {
         TestWindow window;
         window.CreateShown();
         window.watchedMessage = c.filterTakes ? WM_KEYDOWN : 0;
-        window.filterHandles = c.filterTakes != 0;
+        window.filterHandles = c.filterTakes;
         auto* edit = window.Find<CEditUI>(L"edt");
         edit->SetFocus();
         UiLib::Testing::PostKey(edit->GetNativeWindow(), c.key);
         PumpMessages(30);
         EXPECT_EQ(std::vector<UINT>{c.key}, window.keysSeenByFilter) << c.key;
         EXPECT_EQ(c.defaultCalled, !window.defaultKeys.empty()) << c.key;
+        EXPECT_EQ(c.editText, edit->GetText()) << c.key << c.filterTakes;
     }
 }
 

@@ -190,8 +190,11 @@ TEST(StatisticsReportTest, VersionAndActivityNeedARememberedAccount)
     ASSERT_TRUE(WriteSetting(L"usrenameMgr", "13800000000"));
     const ConsoleIdentity identity = CurrentConsoleIdentity(false);
     ASSERT_EQ("13800000000", identity.account);
+    // The console's version constant; this test program has no version resource to read.
+    EXPECT_EQ("2.1.8.8", identity.version);
     EXPECT_TRUE(ReportVersionInfo());
     EXPECT_EQ(VersionInfoRecord(identity, BootIdOfThisMachine(identity)), Control("__last"));
+    EXPECT_NE(std::string::npos, Control("__last").find("&ver=2.1.8.8&aid="));
     EXPECT_TRUE(ReportActivity());
     const std::string activity = Control("__last");
     const std::string expectedStart = ActivityRecord(identity, BootIdOfThisMachine(identity), 0);
@@ -214,7 +217,7 @@ TEST(StatisticsReportTest, CrashIsTriedThreeTimesUntilDelivered)
     const std::string crash = Control("__last");
     EXPECT_EQ(0u, crash.find("opt=put&mq=tarvo_crash&data=trv_gid=&mac="));
     EXPECT_NE(std::string::npos, crash.find("&mobile=&ServerCode=&ip="));
-    EXPECT_NE(std::string::npos, crash.find("&os=" + UrlEncodeUtf8(GetOsName()) + "&ver="));
+    EXPECT_NE(std::string::npos, crash.find("&os=" + UrlEncodeUtf8(GetOsName()) + "&ver=2.1.8.8&"));
     EXPECT_NE(std::string::npos, crash.find("&reason=[c0000005|1234]&time="));
 
     ServerAnswers("refused");

@@ -1,0 +1,387 @@
+#include "DlgMain.h"
+
+#include <cwchar>
+
+#include "AboutDlg.h"
+#include "CenterWindow.h"
+#include "CriticalSectionLock.h"
+#include "DlgUserInfo.h"
+#include "LoadingDlg.h"
+#include "NetbarServerList.h"
+#include "OwnedMessage.h"
+#include "Settings.h"
+#include "TextConvert.h"
+#include "WebApiClient.h"
+#include "WindowMessages.h"
+
+namespace {
+
+const wchar_t kConsoleTitle[] = L"Tarvo控制台";
+constexpr DWORD kDialogStyle = 0x96CA0000;
+constexpr int kDialogSize = 135;
+// The account pop-up stands beside the left bar.
+constexpr int kLeftBarWidth = 60;
+
+}  // namespace
+
+DlgMain::DlgMain(IMainWindowEnvironment& environment) : m_environment(environment)
+{
+    // The gate ticker runs from now on; OnTick does nothing until performance data is viewed.
+    m_environment.StartDetached("GateTicker", [this] { TickThread(); });
+    InitializeCriticalSection(&m_webTokenLock);
+    InitializeCriticalSection(&m_abnormalLock);
+    InitializeCriticalSection(&m_jsQueueLock);
+    InitializeCriticalSection(&m_sessionLock);
+}
+
+DlgMain::~DlgMain()
+{
+    if (m_hRefreshEvent) {
+        CloseHandle(m_hRefreshEvent);
+    }
+    if (m_hJsQueueEvent) {
+        CloseHandle(m_hJsQueueEvent);
+    }
+    for (auto& call : m_jsQueue) {
+        for (VARIANT& value : *call.second) {
+            VariantClear(&value);
+        }
+    }
+    // The controls go before the locks their owner's members use.
+    if (m_hWnd && IsWindow(m_hWnd)) {
+        DestroyWindow(m_hWnd);
+    }
+    DeleteCriticalSection(&m_sessionLock);
+    DeleteCriticalSection(&m_jsQueueLock);
+    DeleteCriticalSection(&m_abnormalLock);
+    DeleteCriticalSection(&m_webTokenLock);
+}
+
+void DlgMain::Init()
+{
+    IWindowBase::Init();
+    m_groups.push_back(MakeFunctionGroup());
+    m_hRefreshEvent = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+    m_allList = dynamic_cast<NetbarServerList*>(m_pm.FindControl(L"allList"));
+    if (m_allList) {
+        m_allList->SetKind(NetbarServerList::kAllList);
+    }
+    m_tabFunction = static_cast<UiLib::CTabLayoutUI*>(m_pm.FindControl(L"tabFunction"));
+    SelectTab(0);
+    SetTabFlags(0);
+    StoreDragHookWindow();
+    m_webApi = &GetWebApiClient();
+    m_webApi->SetMainWindow(m_hWnd);
+    {
+        CLock hold(m_webTokenLock);
+        m_webToken = m_webApi->GetWebToken();
+    }
+    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    StartWorkers({{"DailyRestartThread", &DlgMain::DailyRestartThread},
+                  {"TokenKeepAliveThread", &DlgMain::TokenKeepAliveThread},
+                  {"RefreshThread", &DlgMain::RefreshThread}});
+    ShowTutorialOnFirstRun();
+    SetWindowTextW(m_hWnd, kConsoleTitle);
+    SetTimer(m_hWnd, kStartTimer, 20, nullptr);
+    CenterWindow(m_hWnd);
+}
+
+void DlgMain::Close(UINT code)
+{
+    ShowWindow(false, true);
+    ReportHistory();
+    RemoveDragHook();
+    SetPerformanceViewing("", false);
+    m_gateClient.Stop();
+    UiLib::CWindowWnd::Close(code);
+}
+
+UiLib::CControlUI* DlgMain::CreateControl(const wchar_t* className)
+{
+    if (_wcsicmp(className, L"NetbarServerList") == 0) {
+        auto* list = new NetbarServerList;
+        list->SetOwner(this);
+        return list;
+    }
+    return nullptr;
+}
+
+std::string DlgMain::GetWebToken()
+{
+    CLock hold(m_webTokenLock);
+    return m_webToken;
+}
+
+void DlgMain::SetTabFlags(int page)
+{
+    if (!m_allNetbarFlag) {
+        m_allNetbarFlag = m_pm.FindControl(L"optAllNetbarFlag");
+        m_historyFlag = m_pm.FindControl(L"optHistoryFlag");
+    }
+    if (m_allNetbarFlag) {
+        m_allNetbarFlag->SetVisible(page == 0);
+    }
+    if (m_historyFlag) {
+        m_historyFlag->SetVisible(page == 1);
+    }
+}
+
+void DlgMain::QueueStatistics(const std::string& record) { m_statQueue.Queue(record); }
+
+RemoteSession DlgMain::GetRemoteSession()
+{
+    CLock hold(m_sessionLock);
+    return m_remoteSession;
+}
+
+void DlgMain::SetRemoteSession(const RemoteSession& session)
+{
+    CLock hold(m_sessionLock);
+    m_remoteSession = session;
+}
+
+std::vector<std::string> DlgMain::GetAbnormalGids()
+{
+    CLock hold(m_abnormalLock);
+    return m_abnormalGids;
+}
+
+void DlgMain::SelectTab(int page)
+{
+    if (m_tabFunction) {
+        m_tabFunction->SelectItem(page);
+    }
+}
+
+int DlgMain::CurrentTab() const { return m_tabFunction ? m_tabFunction->GetCurSel() : 0; }
+
+UiLib::CControlUI* DlgMain::SearchEdit() const
+{
+    return m_searchEdit ? m_searchEdit : m_pm.FindControl(L"edtSearch");
+}
+
+LRESULT DlgMain::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    switch (message) {
+    case WM_CLOSE:
+        Close(1);
+        break;
+    case WM_TIMER:
+        OnTimer(wParam);
+        break;
+    case WM_MAIN_JS_CALL:
+        PushJsCall(wParam, lParam);
+        handled = true;
+        return 0;
+    case WM_MAIN_REMOTE_RETRY:
+        OnRetryRemote(wParam, lParam);
+        break;
+    case WM_MAIN_GROUPS_LOADED:
+        return OnGroupsLoaded(TakeOwnedCopy<std::string>(lParam).get(), handled);
+    case WM_MAIN_PENDING_COUNTS:
+        if (auto counts = TakeOwnedCopy<PendingCounts>(lParam)) {
+            OnPendingCounts(*counts);
+        }
+        handled = true;
+        return 0;
+    case WM_MAIN_MOVE:
+        MoveBy(lParam);
+        handled = true;
+        return 0;
+    case WM_MAIN_ABNORMAL_NETBARS:
+        if (auto text = TakeOwnedCopy<std::string>(lParam)) {
+            OnAbnormalNetbars(*text);
+        }
+        break;
+    case WM_MAIN_SHOW_ABOUT:
+        ShowAboutDlg(handled);
+        return 0;
+    case WM_MAIN_SHOW_DASHBOARD:
+        ShowDashboardAndRefresh();
+        break;
+    case WM_MAIN_SHOW_LOADING:
+        ShowLoadingDlg(wParam, lParam);
+        break;
+    case WM_MAIN_SHOW_FEEDBACK:
+        ShowFeedBackDlg(handled);
+        return 0;
+    case WM_MAIN_RENAME_NETBAR:
+        if (lParam) {
+            RenameNetbar(*reinterpret_cast<const NetbarInfo*>(lParam));
+        }
+        break;
+    case WM_MAIN_OPEN_NETBAR:
+        if (lParam) {
+            OpenNetbar(*reinterpret_cast<const NetbarInfo*>(lParam));
+        }
+        break;
+    case WM_MAIN_LIST_MODE:
+        SetListMode(wParam, reinterpret_cast<const char*>(lParam));
+        break;
+    case WM_MAIN_ADD_HISTORY:
+        if (lParam) {
+            AddHistory(reinterpret_cast<const char*>(lParam));
+        }
+        break;
+    case WM_MAIN_REPORT_HISTORY:
+        ReportHistory();
+        handled = true;
+        return 0;
+    case WM_MAIN_GROUPS_READY:
+        if (wParam == 1) {
+            OnGroupsReady();
+        }
+        handled = true;
+        return 0;
+    default:
+        break;
+    }
+    return IWindowBase::HandleCustomMessage(message, wParam, lParam, handled);
+}
+
+void DlgMain::MoveBy(LPARAM lParam)
+{
+    // Both halves are signed: a drag to the left or up carries negative values.
+    const int dx = static_cast<short>(LOWORD(lParam));
+    const int dy = static_cast<short>(HIWORD(lParam));
+    RECT rc;
+    GetWindowRect(m_hWnd, &rc);
+    MoveWindow(m_hWnd, rc.left + dx, rc.top + dy, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+}
+
+void DlgMain::ShowDashboardAndRefresh()
+{
+    OpenDashboardPage();
+    SetEvent(m_hRefreshEvent);
+}
+
+void DlgMain::ShowAboutDlg(bool& handled)
+{
+    handled = true;
+    CAboutDlg about;
+    about.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+    about.ShowModal();
+}
+
+void DlgMain::ShowFeedBackDlg(bool& handled)
+{
+    handled = true;
+    CFeedBackDlg feedback;
+    feedback.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+    feedback.ShowModal();
+}
+
+void DlgMain::PushJsCall(WPARAM browserId, LPARAM calls)
+{
+    std::unique_ptr<std::vector<VARIANT>> owned(reinterpret_cast<std::vector<VARIANT>*>(calls));
+    if (!owned) {
+        return;
+    }
+    CLock hold(m_jsQueueLock);
+    m_jsQueue.emplace_back(browserId, std::move(owned));
+    if (m_hJsQueueEvent) {
+        SetEvent(m_hJsQueueEvent);
+    }
+}
+
+LRESULT DlgMain::ShowLoadingDlg(WPARAM wParam, LPARAM lParam)
+{
+    // With wParam 1 the request comes as a heap copy that this window owns.
+    std::unique_ptr<std::string> request = wParam == 1 ? TakeOwnedCopy<std::string>(lParam) : nullptr;
+    if (m_hLoadingWnd) {
+        ::SendMessageW(m_hLoadingWnd, WM_CLOSE, 0, 0);
+    }
+    CLoadingDlg loading;
+    LoadingRetryData data = {request ? request->data() : nullptr, request ? static_cast<int>(request->size()) : 0};
+    loading.Configure(wParam, wParam == 1 ? (request ? reinterpret_cast<LPARAM>(&data) : 0) : lParam, m_hWnd);
+    m_hLoadingWnd = loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+    loading.ShowModal();
+    m_hLoadingWnd = nullptr;
+    return 0;
+}
+
+void DlgMain::Notify(UiLib::TNotifyUI& msg)
+{
+    IWindowBase::Notify(msg);
+    const std::wstring& name = msg.pSender ? msg.pSender->GetName() : std::wstring();
+    if (msg.sType == L"textchanged") {
+        if (name == L"edtSearch") {
+            SearchNetbars();
+        }
+        return;
+    }
+    if (msg.sType != L"click") {
+        return;
+    }
+    if (name == L"btnHelp") {
+        m_environment.OpenInBrowser(AnsiToWideString(GetSettings().helpUrl));
+    } else if (name == L"btnAddNetBarGroup") {
+        OnRefreshClicked();
+    } else if (name == L"optHistory") {
+        OnHistoryTabClicked();
+    } else if (name == L"optAllNetbar") {
+        OnListTabClicked();
+    } else if (name == L"btnAccountInfo") {
+        ShowAccountPopup(msg.pSender);
+    } else if (name == L"btnVnc") {
+        ShowRemoteAssistDlg();
+    }
+}
+
+void DlgMain::OnRefreshClicked()
+{
+    // One refresh per four whole seconds; clicks in between are dropped.
+    const int64_t now = m_environment.Now();
+    if (m_refreshClicked && now - m_lastRefreshClick < kRefreshGapSeconds) {
+        return;
+    }
+    SendMessageW(WM_MAIN_SHOW_DASHBOARD, 0, 0);
+    m_lastRefreshClick = now;
+    m_refreshClicked = true;
+}
+
+void DlgMain::OnHistoryTabClicked()
+{
+    if (UiLib::CControlUI* edit = SearchEdit()) {
+        edit->SetText(L"");
+    }
+    SelectTab(1);
+    SetTabFlags(1);
+    m_savedTab = 1;
+    ShowHistoryList();
+}
+
+void DlgMain::OnListTabClicked()
+{
+    if (UiLib::CControlUI* edit = SearchEdit()) {
+        edit->SetText(L"");
+    }
+    SelectTab(0);
+    SetTabFlags(0);
+    m_savedTab = 0;
+    if (NetbarServerList* history = dynamic_cast<NetbarServerList*>(m_pm.FindControl(L"historyList"))) {
+        history->RemoveAll();
+    }
+    PostMessageW(WM_MAIN_SHOW_DASHBOARD, 0, 0);
+}
+
+void DlgMain::ShowAccountPopup(UiLib::CControlUI* button)
+{
+    m_userInfoDlg = new DlgUserInfo(m_hWnd);  // modeless: it frees itself when it goes
+    if (!m_userInfoDlg->Create(m_hWnd, L"用户信息", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize)) {
+        m_userInfoDlg = nullptr;  // a window that failed during creation has freed itself
+        return;
+    }
+    if (UiLib::CControlUI* label = m_userInfoDlg->GetAccountLabel()) {
+        label->SetText(AnsiToWideString(m_account));
+    }
+    RECT mainRect;
+    GetWindowRect(m_hWnd, &mainRect);
+    POINT buttonBottom = {0, button->GetPos().bottom};
+    ClientToScreen(m_hWnd, &buttonBottom);
+    RECT popup;
+    GetWindowRect(m_userInfoDlg->GetHWND(), &popup);
+    const int width = popup.right - popup.left;
+    const int height = popup.bottom - popup.top;
+    MoveWindow(m_userInfoDlg->GetHWND(), mainRect.left + kLeftBarWidth, buttonBottom.y - height, width, height, FALSE);
+}

@@ -1,0 +1,182 @@
+#pragma once
+// The console's main window and the state of one signed-in run: the netbar lists with their
+// groups, history and search, the statistics queue, the gate client, the loading window's handle,
+// the remote-session record and the web token. Lives from sign-in to the end of the process.
+// The gate client's sockets come first: winsock2.h must precede windows.h.
+#include "TXLRequestGataServer.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HandleGateServerBase.h"
+#include "MainWindowEnvironment.h"
+#include "MainWindowRecords.h"
+#include "NetbarInfo.h"
+#include "NetbarListOwner.h"
+#include "StatisticsQueue.h"
+#include "WindowBase.h"
+
+class CWebApiClient;
+class DlgUserInfo;
+class NetbarServerList;
+
+class DlgMain : public IWindowBase, public CHandleGateServerBase, public INetbarListOwner {
+public:
+    // Timers of the window.
+    static constexpr UINT_PTR kStartTimer = 1;          // 20 ms, once: the rest of the start
+    static constexpr UINT_PTR kRemoteSessionTimer = 2;  // 1000 ms while a gate session is pending
+    static constexpr UINT_PTR kSearchIdleTimer = 3;     // 10 ms while a search is shown
+    static constexpr int64_t kRemoteSessionTimeoutSeconds = 20;
+    static constexpr int64_t kRefreshGapSeconds = 4;
+    static constexpr int kNoSavedTab = -1;
+
+    explicit DlgMain(IMainWindowEnvironment& environment = SystemMainWindowEnvironment());
+    ~DlgMain() override;
+
+    void Close(UINT code = IDOK) override;
+    const wchar_t* GetWindowClassName() const override { return L"DlgMain"; }
+    void Init() override;
+    LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    const wchar_t* GetLayoutFile() const override { return L"main.xml"; }
+    void Notify(UiLib::TNotifyUI& msg) override;
+    UiLib::CControlUI* CreateControl(const wchar_t* className) override;
+
+    std::string GetWebToken();
+    std::string GetAccount() const { return m_account; }
+    void SetTabFlags(int page);
+    void QueueStatistics(const std::string& record);
+    void OnTimer(UINT_PTR id);
+    LRESULT ShowLoadingDlg(WPARAM wParam, LPARAM lParam);
+
+    // Search and list updates.
+    void SearchNetbars();
+    void SearchIdleCheck();
+    LRESULT OnGroupsLoaded(const std::string* text, bool& handled);
+    void OnAbnormalNetbars(const std::string& text);
+    void OnPendingCounts(const PendingCounts& counts);
+    void OnGroupsReady();
+
+    // Groups (the parsing of the service's list; the rest lands with the history and pages).
+    void ParseGroups(const std::string& text);
+    void ClearGroups();
+
+    // INetbarListOwner: what the rows ask for.
+    HWND GetOwnerWindow() const override { return m_hWnd; }
+    void OpenPendingListPage() override;
+    void OpenSingleBarPage(const std::string& serverCode, const std::string& gid) override;
+
+    // CHandleGateServerBase: the gate handler's operations.
+    bool OnTick() override;
+    bool OnPerformanceData(const char* fragment) override;
+    bool OnHolePunch(const unsigned char* payload) override;
+    bool OnPerformancePacket(const UdpPacket* packet) override;
+    bool OnIgnoredPacket(const UdpPacket* packet) override;
+    bool OnForwardedMessage(const UdpPacket* packet) override;
+    void OnGateAddress(const std::string& address) override;
+
+    // Set by the entry point before the window is created.
+    std::string m_account;
+    std::string m_password;
+    HANDLE m_hQuitEvent = nullptr;  // lent; null when the event could not be created
+    volatile uint8_t m_reportingHistory = 0;
+
+    // What the tests and the gate handler read.
+    const std::vector<NetbarGroupInfo>& GetGroups() const { return m_groups; }
+    int GetSavedTab() const { return m_savedTab; }
+    HWND GetLoadingWindow() const { return m_hLoadingWnd; }
+    HANDLE GetRefreshEvent() const { return m_hRefreshEvent; }
+    RemoteSession GetRemoteSession();
+    void SetRemoteSession(const RemoteSession& session);
+    std::vector<std::string> GetAbnormalGids();
+    std::deque<std::string> GetQueuedStatistics() { return m_statQueue.Entries(); }
+
+private:
+    // Message table rows.
+    void MoveBy(LPARAM lParam);
+    void ShowDashboardAndRefresh();
+    void ShowAboutDlg(bool& handled);
+    void ShowFeedBackDlg(bool& handled);
+    void PushJsCall(WPARAM browserId, LPARAM calls);
+
+    // Notifications.
+    void OnRefreshClicked();
+    void OnHistoryTabClicked();
+    void OnListTabClicked();
+    void ShowAccountPopup(UiLib::CControlUI* button);
+    void SelectTab(int page);
+    int CurrentTab() const;
+    UiLib::CControlUI* SearchEdit() const;
+
+    // Timers.
+    void OnStartTimer();
+    void OnRemoteSessionTimer();
+    void StartWorkers(const std::vector<std::pair<const char*, void (DlgMain::*)()>>& workers);
+
+    // Work that the browser, workers, page commands, gate handler and remote launches bring.
+    void DailyRestartThread();
+    void TokenKeepAliveThread();
+    void RefreshThread();
+    void OpenDashboardThread();
+    void JsCommandThread();
+    void StatisticsSenderThread();
+    void ActivityReportThread();
+    void VersionReportThread();
+    void UpdateThread();
+    void ShowTutorialOnFirstRun();
+    void StoreDragHookWindow();
+    void StartGateReceiver();
+    void OpenDashboardPage();
+    void SetListMode(WPARAM mode, const char* gid);
+    void RenameNetbar(const NetbarInfo& record);
+    void OpenNetbar(const NetbarInfo& record);
+    void AddHistory(const std::string& gid);
+    void ShowHistoryList();
+    void ReportHistory();
+    void StartLoadHistory();
+    void OnRetryRemote(WPARAM length, LPARAM bytes);
+    void ShowRemoteAssistDlg();
+    void SetPerformanceViewing(const std::string& serverCode, bool on);
+    void RemoveDragHook();
+
+    IMainWindowEnvironment& m_environment;
+    HWND m_hLoadingWnd = nullptr;
+    HANDLE m_hRefreshEvent = nullptr;
+    HANDLE m_hJsQueueEvent = nullptr;
+    CRITICAL_SECTION m_webTokenLock;
+    std::string m_webToken;
+    CStatisticsQueue m_statQueue;
+    CTXLRequestGataServer m_gateClient;
+    CWebApiClient* m_webApi = nullptr;
+    std::vector<NetbarGroupInfo> m_groups;
+    std::vector<NetbarInfo> m_history;
+    NetbarServerList* m_allList = nullptr;
+    NetbarServerList* m_searchList = nullptr;
+    NetbarServerList* m_historyList = nullptr;
+    CRITICAL_SECTION m_abnormalLock;
+    std::vector<std::string> m_abnormalGids;
+    CRITICAL_SECTION m_jsQueueLock;
+    std::deque<std::pair<WPARAM, std::unique_ptr<std::vector<VARIANT>>>> m_jsQueue;
+    DlgUserInfo* m_userInfoDlg = nullptr;
+    uint8_t m_browserShown = 0;
+    uint8_t m_remoteBusy = 0;
+    uint8_t m_viewingPerformance = 0;
+    UiLib::CTabLayoutUI* m_tabFunction = nullptr;
+    UiLib::CControlUI* m_searchEdit = nullptr;
+    int m_savedTab = kNoSavedTab;
+    CRITICAL_SECTION m_sessionLock;
+    RemoteSession m_remoteSession;
+    std::string m_gateAddress;
+    std::string m_retryClientIp;
+    std::string m_retryGid;
+    uint8_t m_retryViewOnly = 0;
+    UiLib::CControlUI* m_allNetbarFlag = nullptr;
+    UiLib::CControlUI* m_historyFlag = nullptr;
+    int64_t m_lastRefreshClick = 0;
+    bool m_refreshClicked = false;
+    bool m_historyLoadStarted = false;
+};

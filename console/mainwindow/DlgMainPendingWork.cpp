@@ -1,0 +1,89 @@
+// Members of the main window whose work arrives with the browser and its pages, the refresh and
+// keep-alive workers, the history, the page commands, the gate handler and the remote launches.
+// Until then each keeps the window's own state consistent and does nothing more.
+#include "DlgMain.h"
+
+#include "NetbarServerList.h"
+#include "TextConvert.h"
+#include "WindowMessages.h"
+
+// Worker threads (refresh, daily restart, token keep-alive, dashboard opener, page commands):
+// not started work ends at once.
+void DlgMain::DailyRestartThread() {}
+void DlgMain::TokenKeepAliveThread() {}
+void DlgMain::RefreshThread() {}
+void DlgMain::OpenDashboardThread() {}
+void DlgMain::JsCommandThread() {}
+
+// First-run tutorial, drag hook and gate receiver.
+void DlgMain::ShowTutorialOnFirstRun() {}
+void DlgMain::StoreDragHookWindow() {}
+void DlgMain::RemoveDragHook() {}
+void DlgMain::StartGateReceiver() {}
+
+// Pages: without a browser only the list follows the page.
+void DlgMain::OpenDashboardPage()
+{
+    if (CurrentTab() != 0) {
+        return;
+    }
+    PostMessageW(WM_MAIN_LIST_MODE, 0, 0);
+}
+
+void DlgMain::OpenPendingListPage() { PostMessageW(WM_MAIN_LIST_MODE, 1, 0); }
+
+void DlgMain::OpenSingleBarPage(const std::string&, const std::string& gid)
+{
+    SendMessageW(WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
+}
+
+void DlgMain::SetListMode(WPARAM mode, const char* gid)
+{
+    if (!m_allList) {
+        return;
+    }
+    if (mode == 1) {
+        m_allList->SelectRow(1);
+    } else if (gid && *gid) {
+        m_allList->SetLocateText(gid);
+    } else if (mode == 0) {
+        m_allList->ClearSelection();
+        m_allList->SelectRow(0);
+    }
+}
+
+void DlgMain::OpenNetbar(const NetbarInfo& record)
+{
+    std::string gid;
+    WideToAnsi(record.gid, gid);
+    OpenSingleBarPage(std::string(), gid);
+    if (m_allList) {
+        m_allList->Search(gid);
+    }
+    SendMessageW(WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
+}
+
+// History, renaming and the page's remote work.
+void DlgMain::RenameNetbar(const NetbarInfo&) {}
+void DlgMain::AddHistory(const std::string&) {}
+void DlgMain::ShowHistoryList() {}
+void DlgMain::ReportHistory() {}
+void DlgMain::StartLoadHistory() {}
+void DlgMain::OnRetryRemote(WPARAM, LPARAM) {}
+void DlgMain::ShowRemoteAssistDlg() {}
+void DlgMain::SetPerformanceViewing(const std::string&, bool) {}
+
+// Gate handler: nothing is viewed or forwarded yet.
+bool DlgMain::OnTick() { return false; }
+bool DlgMain::OnPerformanceData(const char*) { return false; }
+bool DlgMain::OnHolePunch(const unsigned char*) { return false; }
+bool DlgMain::OnPerformancePacket(const UdpPacket*) { return false; }
+bool DlgMain::OnIgnoredPacket(const UdpPacket*) { return false; }
+bool DlgMain::OnForwardedMessage(const UdpPacket*) { return false; }
+
+void DlgMain::OnGateAddress(const std::string& address)
+{
+    m_gateClient.EnterAddressLock();
+    m_gateAddress = address;
+    m_gateClient.LeaveAddressLock();
+}

@@ -1,0 +1,119 @@
+// The main window's timers: the rest of the start, the pending gate session, the search.
+#include "DlgMain.h"
+
+#include "ConsoleVersion.h"
+#include "CriticalSectionLock.h"
+#include "NetbarServerList.h"
+#include "QuitEventWatcher.h"
+#include "SelfUpdate.h"
+#include "Statistics.h"
+
+namespace {
+
+constexpr DWORD kStartSettleMs = 20;
+constexpr DWORD kActivityAfterSuccessMs = 43200000;
+constexpr DWORD kReportRetryMs = 300000;
+
+}  // namespace
+
+void DlgMain::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case kStartTimer:
+        OnStartTimer();
+        break;
+    case kRemoteSessionTimer:
+        OnRemoteSessionTimer();
+        break;
+    case kSearchIdleTimer:
+        SearchIdleCheck();
+        break;
+    default:
+        break;
+    }
+}
+
+void DlgMain::StartWorkers(const std::vector<std::pair<const char*, void (DlgMain::*)()>>& workers)
+{
+    for (const auto& worker : workers) {
+        auto body = worker.second;
+        m_environment.StartDetached(worker.first, [this, body] { (this->*body)(); });
+    }
+}
+
+void DlgMain::OnStartTimer()
+{
+    KillTimer(m_hWnd, kStartTimer);
+    StartWorkers({{"OpenDashboardThread", &DlgMain::OpenDashboardThread}});
+    Sleep(kStartSettleMs);
+    // Topmost only while starting.
+    SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_gateClient.SetHandler(this);
+    StartGateReceiver();
+    m_historyList = dynamic_cast<NetbarServerList*>(m_pm.FindControl(L"historyList"));
+    if (m_historyList) {
+        m_historyList->SetOwner(this);
+        m_historyList->SetKind(NetbarServerList::kHistoryList);
+    }
+    m_searchList = dynamic_cast<NetbarServerList*>(m_pm.FindControl(L"searchList"));
+    if (m_searchList) {
+        m_searchList->SetOwner(this);
+        m_searchList->SetKind(NetbarServerList::kSearchList);
+    }
+    m_hJsQueueEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_searchEdit = m_pm.FindControl(L"edtSearch");
+    // Without an event (it could not be created) there is nothing to wait for.
+    StartQuitEventWatcher(m_hQuitEvent, m_hWnd);
+    StartWorkers({{"JsCommandThread", &DlgMain::JsCommandThread},
+                  {"StatisticsSenderThread", &DlgMain::StatisticsSenderThread},
+                  {"ActivityReportThread", &DlgMain::ActivityReportThread},
+                  {"VersionReportThread", &DlgMain::VersionReportThread},
+                  {"UpdateThread", &DlgMain::UpdateThread}});
+}
+
+void DlgMain::OnRemoteSessionTimer()
+{
+    CLock hold(m_sessionLock);
+    if (m_remoteSession.startTime == 0) {
+        KillTimer(m_hWnd, kRemoteSessionTimer);
+        return;
+    }
+    const int64_t elapsed = m_environment.Now() - m_remoteSession.startTime;
+    if (elapsed < 0 || elapsed <= kRemoteSessionTimeoutSeconds) {
+        return;
+    }
+    KillTimer(m_hWnd, kRemoteSessionTimer);
+    const ConsoleIdentity identity = CurrentConsoleIdentity(false);
+    RemoteUsage usage;
+    usage.gid = m_remoteSession.gid;
+    usage.mac = m_remoteSession.mac;
+    usage.pcName = m_remoteSession.pcName;
+    usage.account = m_account;
+    usage.terminal = 2;
+    usage.remoteType = m_remoteSession.toolName;
+    usage.version = identity.version;
+    usage.durationMs = m_environment.TickMs() - m_remoteSession.startTick;
+    usage.started = false;
+    // The statistics lock is taken inside the session lock, never the other way round.
+    QueueStatistics(RemoteUsageRecord(usage, ConsoleBootId(identity.mac)));
+    m_remoteSession.Clear();
+}
+
+void DlgMain::StatisticsSenderThread() { m_statQueue.RunSender(); }
+
+void DlgMain::ActivityReportThread()
+{
+    for (;;) {
+        Sleep(ReportActivity() ? kActivityAfterSuccessMs : kReportRetryMs);
+    }
+}
+
+void DlgMain::VersionReportThread()
+{
+    while (!ReportVersionInfo()) {
+        Sleep(kReportRetryMs);
+    }
+}
+
+void DlgMain::UpdateThread() { SelfUpdateThread(m_hWnd, kConsoleVersion); }
+

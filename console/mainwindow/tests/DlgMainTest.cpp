@@ -1,0 +1,323 @@
+// The main window: its start, its message table driven through real window messages, the refresh
+// gate, the pending gate session on timer 2 and closing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "MainWindowSupport.h"
+#include "NetbarServerItem.h"
+#include "OwnedMessage.h"
+#include "WindowMessages.h"
+
+using UiLib::Testing::PumpMessages;
+
+namespace {
+
+bool IsSet(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+bool IsTopmost(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+}  // namespace
+
+TEST(MainWindowStart, InitAndTheStartTimerRunTheirStepsInOrder)
+{
+    MainWindowUnderTest main;
+    ASSERT_TRUE(IsWindow(main.hwnd()));
+    wchar_t text[64] = {};
+    GetWindowTextW(main.hwnd(), text, 64);
+    EXPECT_STREQ(L"Tarvo控制台", text);
+    GetClassNameW(main.hwnd(), text, 64);
+    EXPECT_STREQ(L"DlgMain", text);
+    EXPECT_EQ(main.hwnd(), FindWindowW(L"DlgMain", L"Tarvo控制台"));
+
+    const std::vector<std::string> order = {"GateTicker", "DailyRestartThread", "TokenKeepAliveThread",
+                                            "RefreshThread", "OpenDashboardThread", "JsCommandThread",
+                                            "StatisticsSenderThread", "ActivityReportThread",
+                                            "VersionReportThread", "UpdateThread"};
+    EXPECT_EQ(order, main.environment.started);
+    // The first refresh needs no click; the window was topmost only while it started.
+    EXPECT_TRUE(IsSet(main.window.GetRefreshEvent()));
+    EXPECT_FALSE(IsTopmost(main.hwnd()));
+    ASSERT_EQ(1u, main.window.GetGroups().size());
+    EXPECT_EQ(FunctionGroupId, main.window.GetGroups()[0].id);
+    EXPECT_EQ(0, main.Tabs()->GetCurSel());
+    EXPECT_TRUE(UiLib::Testing::FindControl(main.hwnd(), L"optAllNetbarFlag")->IsVisible());
+    EXPECT_FALSE(UiLib::Testing::FindControl(main.hwnd(), L"optHistoryFlag")->IsVisible());
+    EXPECT_EQ(NetbarServerList::kAllList, main.List(L"allList")->GetKind());
+    EXPECT_EQ(NetbarServerList::kHistoryList, main.List(L"historyList")->GetKind());
+    EXPECT_EQ(NetbarServerList::kSearchList, main.List(L"searchList")->GetKind());
+    // Timer 1 ran once only.
+    PumpMessages(60);
+    EXPECT_EQ(order.size(), main.environment.started.size());
+}
+
+TEST(MainWindowMessages, TableThroughRealMessages)
+{
+    MainWindowUnderTest main;
+    main.LoadGroups(GroupJson({{"A:11", {"1101:a1:1", "1102:a2:1", "1103:a3:0"}}}));
+    NetbarServerList* all = main.List(L"allList");
+    const std::vector<std::wstring> filled = ListTexts(all);
+    ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:11", L"WID:1101", L"WID:1102", L"WID:1103"}),
+              filled);
+
+    struct Case {
+        const char* what;
+        std::function<LRESULT()> send;
+        std::function<void()> check;
+    };
+    RECT before = {};
+    const Case cases[] = {
+        {"move by dx 3, dy -2",
+         [&] {
+             GetWindowRect(main.hwnd(), &before);
+             return SendMessageW(main.hwnd(), WM_MAIN_MOVE, 0, MAKELPARAM(3, -2));
+         },
+         [&] {
+             RECT after;
+             GetWindowRect(main.hwnd(), &after);
+             EXPECT_EQ(before.left + 3, after.left);
+             EXPECT_EQ(before.top - 2, after.top);
+             EXPECT_EQ(before.right - before.left, after.right - after.left);
+             EXPECT_EQ(before.bottom - before.top, after.bottom - after.top);
+         }},
+        {"groups ready with wParam 0 does nothing",
+         [&] {
+             all->RemoveAll();
+             return SendMessageW(main.hwnd(), WM_MAIN_GROUPS_READY, 0, 0);
+         },
+         [&] { EXPECT_EQ(0, all->GetCount()); }},
+        {"groups ready with wParam 1 fills the list",
+         [&] { return SendMessageW(main.hwnd(), WM_MAIN_GROUPS_READY, 1, 0); },
+         [&] { EXPECT_EQ(filled, ListTexts(all)); }},
+        {"groups loaded with null keeps the list",
+         [&] { return SendMessageW(main.hwnd(), WM_MAIN_GROUPS_LOADED, 0, 0); },
+         [&] {
+             EXPECT_EQ(filled, ListTexts(all));
+             EXPECT_EQ(2u, main.window.GetGroups().size());
+         }},
+        {"abnormal netbars are kept",
+         [&] {
+             return SendMessageW(main.hwnd(), WM_MAIN_ABNORMAL_NETBARS, 0,
+                                 reinterpret_cast<LPARAM>(new std::string(R"({"data":[{"gid":"1101"}]})")));
+         },
+         [&] { EXPECT_EQ(std::vector<std::string>{"1101"}, main.window.GetAbnormalGids()); }},
+        {"pending counts reach the function entries",
+         [&] {
+             PendingCounts counts;
+             counts.red = 2;
+             counts.all = 5;
+             counts.num = 3;
+             return SendMessageW(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0,
+                                 reinterpret_cast<LPARAM>(new PendingCounts(counts)));
+         },
+         [&] {
+             std::vector<std::wstring> texts = ListTexts(all);
+             EXPECT_EQ(L"报警数据3条", texts[0]);
+             EXPECT_EQ(L"2/5", texts[1]);
+         }},
+        {"pending counts without a record",
+         [&] { return SendMessageW(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, 0); }, [] {}},
+        {"list mode 1 marks the monitoring entry",
+         [&] { return SendMessageW(main.hwnd(), WM_MAIN_LIST_MODE, 1, 0); },
+         [&] { EXPECT_TRUE(static_cast<NetbarServerItem*>(all->GetItemAt(1))->IsHighlighted()); }},
+        {"list mode 0 marks the all-netbars entry",
+         [&] { return SendMessageW(main.hwnd(), WM_MAIN_LIST_MODE, 0, 0); },
+         [&] { EXPECT_TRUE(static_cast<NetbarServerItem*>(all->GetItemAt(0))->IsHighlighted()); }},
+        {"list mode with a gid keeps it to locate",
+         [&] { return SendMessageW(main.hwnd(), WM_MAIN_LIST_MODE, 0, reinterpret_cast<LPARAM>("1102")); },
+         [&] { EXPECT_EQ("1102", all->GetLocateText()); }},
+        {"dashboard wakes the refresh worker",
+         [&] {
+             WaitForSingleObject(main.window.GetRefreshEvent(), 0);
+             return SendMessageW(main.hwnd(), WM_MAIN_SHOW_DASHBOARD, 0, 0);
+         },
+         [&] { EXPECT_TRUE(IsSet(main.window.GetRefreshEvent())); }},
+        {"history report", [&] { return SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0); }, [] {}},
+        {"remote code result", [&] { return SendMessageW(main.hwnd(), WM_MAIN_REMOTE_CODE_RESULT, 1, 0); }, [] {}},
+        {"a page call is taken over",
+         [&] {
+             auto* calls = new std::vector<VARIANT>(1);
+             calls->front().vt = VT_BSTR;
+             calls->front().bstrVal = SysAllocString(L"FrameCommand");
+             return SendMessageW(main.hwnd(), WM_MAIN_JS_CALL, 7, reinterpret_cast<LPARAM>(calls));
+         },
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(0, c.send()) << c.what;
+        c.check();
+    }
+    // The located gid is searched once the groups are reloaded: its row carries the highlight.
+    main.LoadGroups(GroupJson({{"A:11", {"1101:a1:1", "1102:a2:1"}}}));
+    PumpMessages(200);
+    NetbarServerItem* located = nullptr;
+    for (int i = 0; i < all->GetCount(); ++i) {
+        auto* row = dynamic_cast<NetbarServerItem*>(all->GetItemAt(i));
+        if (row && row->GetGid() == "1102") {
+            located = row;
+        }
+    }
+    ASSERT_NE(nullptr, located);
+    EXPECT_TRUE(located->IsHighlighted());
+    EXPECT_TRUE(all->GetLocateText().empty());
+}
+
+TEST(MainWindowMessages, DialogsRunInNestedLoopsOwnedByTheWindow)
+{
+    MainWindowUnderTest main;
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        const wchar_t* className;
+    };
+    const Case cases[] = {
+        {WM_MAIN_SHOW_ABOUT, 0, L"DUROROVURIDA_USERINFO_wnd"},
+        {WM_MAIN_SHOW_FEEDBACK, 0, L"DUROROVURIDA_USERINFO_wnd"},
+        {WM_MAIN_SHOW_LOADING, 0, L"CLoadingDlg"},
+    };
+    for (const Case& c : cases) {
+        HWND seenOwner = nullptr;
+        HWND seenLoading = nullptr;
+        RunWhenWindowAppears(c.className, [&](HWND dialog) {
+            seenOwner = GetWindow(dialog, GW_OWNER);
+            seenLoading = main.window.GetLoadingWindow();
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+        });
+        EXPECT_EQ(0, SendMessageW(main.hwnd(), c.message, c.wParam, 1));
+        EXPECT_EQ(main.hwnd(), seenOwner);
+        if (c.message == WM_MAIN_SHOW_LOADING) {
+            EXPECT_NE(nullptr, seenLoading);
+        }
+        EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
+    }
+}
+
+TEST(MainWindowMessages, ASecondLoadingWindowClosesTheFirst)
+{
+    MainWindowUnderTest main;
+    HWND first = nullptr;
+    HWND second = nullptr;
+    RunWhenWindowAppears(L"CLoadingDlg", [&](HWND dialog) {
+        first = dialog;
+        // The request bytes come as a heap copy the window owns.
+        PostOwnedCopy(main.hwnd(), WM_MAIN_SHOW_LOADING, 1, std::string("gate request"));
+        RunSoon([&] {
+            second = main.window.GetLoadingWindow();
+            PostMessageW(second, WM_CLOSE, 0, 0);
+        }, 300);
+    });
+    SendMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, 0, 0);
+    PumpMessages(500);
+    ASSERT_NE(nullptr, first);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
+}
+
+TEST(MainWindowNotifications, ThreeRefreshClicksWithinFourSecondsRefreshOnce)
+{
+    MainWindowUnderTest main;
+    HANDLE refresh = main.window.GetRefreshEvent();
+    WaitForSingleObject(refresh, 0);
+    int refreshes = 0;
+    for (int64_t second : {100, 102, 103, 104, 105}) {
+        main.environment.now = 1000000 + second;
+        ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"btnAddNetBarGroup"));
+        refreshes += IsSet(refresh);
+        if (second == 103) {
+            EXPECT_EQ(1, refreshes);
+        }
+    }
+    EXPECT_EQ(2, refreshes);  // 100 and 104
+}
+
+TEST(MainWindowNotifications, TabsSwitchPagesAndFlags)
+{
+    MainWindowUnderTest main;
+    ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"optHistory"));
+    EXPECT_EQ(1, main.Tabs()->GetCurSel());
+    EXPECT_EQ(1, main.window.GetSavedTab());
+    EXPECT_FALSE(UiLib::Testing::FindControl(main.hwnd(), L"optAllNetbarFlag")->IsVisible());
+    EXPECT_TRUE(UiLib::Testing::FindControl(main.hwnd(), L"optHistoryFlag")->IsVisible());
+    ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"optAllNetbar"));
+    EXPECT_EQ(0, main.Tabs()->GetCurSel());
+    EXPECT_EQ(0, main.window.GetSavedTab());
+    EXPECT_TRUE(UiLib::Testing::FindControl(main.hwnd(), L"optAllNetbarFlag")->IsVisible());
+    ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"btnHelp"));
+    EXPECT_EQ(1u, main.environment.opened.size());
+}
+
+TEST(MainWindowNotifications, AccountPopupStandsBesideTheLeftBarAtTheButton)
+{
+    MainWindowUnderTest main;
+    main.window.m_account = "13800000000";
+    ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"btnAccountInfo"));
+    HWND popup = FindWindowW(L"DUROROVURIDA_USERINFO_wnd", L"用户信息");
+    ASSERT_NE(nullptr, popup);
+    RECT mainRect, popupRect;
+    GetWindowRect(main.hwnd(), &mainRect);
+    GetWindowRect(popup, &popupRect);
+    EXPECT_EQ(mainRect.left + 60, popupRect.left);
+    const RECT& button = UiLib::Testing::FindControl(main.hwnd(), L"btnAccountInfo")->GetPos();
+    EXPECT_EQ(mainRect.top + button.bottom, popupRect.bottom);
+    EXPECT_EQ(L"13800000000", ControlText(popup, L"lblUID"));
+    DestroyWindow(popup);
+}
+
+TEST(MainWindowTimers, PendingGateSessionIsReportedOnceAfterTwentySeconds)
+{
+    MainWindowUnderTest main;
+    RemoteSession session;
+    session.startTime = main.environment.now;
+    session.startTick = 40000;
+    session.gid = "77";
+    session.mac = "AA-BB";
+    session.toolName = "TeamViewer";
+    session.pcName = "PC1";
+    main.window.SetRemoteSession(session);
+    main.environment.tick = 61000;
+
+    for (int64_t elapsed : {-5, 0, 20}) {
+        main.environment.now = session.startTime + elapsed;
+        SendMessageW(main.hwnd(), WM_TIMER, DlgMain::kRemoteSessionTimer, 0);
+        EXPECT_EQ(session.gid, main.window.GetRemoteSession().gid) << elapsed;
+        EXPECT_TRUE(main.window.GetQueuedStatistics().empty());
+    }
+    main.environment.now = session.startTime + 21;
+    SendMessageW(main.hwnd(), WM_TIMER, DlgMain::kRemoteSessionTimer, 0);
+    std::deque<std::string> queued = main.window.GetQueuedStatistics();
+    ASSERT_EQ(1u, queued.size());
+    const std::string& record = queued.front();
+    EXPECT_EQ(0u, record.find("opt=put&mq=tarvo_remote&data=trv_gid=77&mac=AA-BB&pcname=PC1&"));
+    EXPECT_NE(std::string::npos, record.find("&terminal=2&remotetype=TeamViewer&"));
+    EXPECT_NE(std::string::npos, record.find("&time=21000&result=0&servercode=&operation=1"));
+    EXPECT_EQ(0, main.window.GetRemoteSession().startTime);
+    EXPECT_TRUE(main.window.GetRemoteSession().gid.empty());
+
+    // Cleared: the timer only stops.
+    SendMessageW(main.hwnd(), WM_TIMER, DlgMain::kRemoteSessionTimer, 0);
+    EXPECT_EQ(1u, main.window.GetQueuedStatistics().size());
+}
+
+TEST(MainWindowClose, CloseHidesAndEndsTheWindow)
+{
+    MainWindowUnderTest main;
+    SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(main.hwnd()));
+}
+
+TEST(MainWindowClose, TheLentQuitEventClosesTheWindowOnlyWhenSet)
+{
+    HANDLE quit = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    FakeEnvironment environment;
+    DlgMain window(environment);
+    window.m_hQuitEvent = quit;
+    window.Create(nullptr, L"Tarvo控制台", 0x10CF0000, WS_EX_WINDOWEDGE, 0, 0, 1062, 755);
+    PumpMessages(150);
+    EXPECT_TRUE(IsWindow(window.GetHWND()));
+    SetEvent(quit);
+    PumpMessages(300);
+    EXPECT_FALSE(IsWindow(window.GetHWND()));
+    CloseHandle(quit);
+}
+

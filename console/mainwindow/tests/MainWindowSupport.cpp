@@ -1,0 +1,71 @@
+#include "MainWindowSupport.h"
+
+#include "NetbarServerGroup.h"
+#include "NetbarServerItem.h"
+#include "OwnedMessage.h"
+#include "WindowMessages.h"
+
+MainWindowUnderTest::MainWindowUnderTest() : window(environment)
+{
+    window.Create(nullptr, L"Tarvo控制台", 0x10CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT,
+                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
+    UiLib::Testing::PumpMessages(120);  // the start timer
+}
+
+MainWindowUnderTest::~MainWindowUnderTest()
+{
+    if (IsWindow(hwnd())) {
+        DestroyWindow(hwnd());
+    }
+}
+
+NetbarServerList* MainWindowUnderTest::List(const wchar_t* name)
+{
+    return dynamic_cast<NetbarServerList*>(window.GetPaintManager().FindControl(name));
+}
+
+UiLib::CTabLayoutUI* MainWindowUnderTest::Tabs()
+{
+    return dynamic_cast<UiLib::CTabLayoutUI*>(window.GetPaintManager().FindControl(L"tabFunction"));
+}
+
+void MainWindowUnderTest::LoadGroups(const std::string& json)
+{
+    PostOwnedCopy(hwnd(), WM_MAIN_GROUPS_LOADED, 0, json);
+    UiLib::Testing::PumpMessages(60);
+}
+
+std::string GroupJson(const std::vector<std::pair<std::string, std::vector<std::string>>>& groups)
+{
+    std::string json = R"({"data":{"default_group":[)";
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::string& head = groups[g].first;
+        size_t colon = head.find(':');
+        json += (g ? "," : "") + std::string(R"({"group_name":")") + head.substr(0, colon) +
+                R"(","group_id":)" + head.substr(colon + 1) + R"(,"netbar_list":[)";
+        for (size_t n = 0; n < groups[g].second.size(); ++n) {
+            const std::string& bar = groups[g].second[n];
+            size_t first = bar.find(':');
+            size_t second = bar.rfind(':');
+            json += (n ? "," : "") + std::string(R"({"gid":)") + bar.substr(0, first) + R"(,"netbar_name":")" +
+                    bar.substr(first + 1, second - first - 1) + R"(","online_status":)" +
+                    (bar.substr(second + 1) == "1" ? "true" : "false") + "}";
+        }
+        json += "]}";
+    }
+    return json + "]}}";
+}
+
+std::vector<std::wstring> ListTexts(NetbarServerList* list)
+{
+    std::vector<std::wstring> texts;
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        UiLib::CControlUI* row = list->GetItemAt(i);
+        if (auto* group = dynamic_cast<CNetbarServerGroup*>(row)) {
+            texts.push_back(L"G:" + group->GetGroupId());
+        } else if (auto* item = dynamic_cast<NetbarServerItem*>(row)) {
+            texts.push_back(item->GetInfoText());
+        }
+    }
+    return texts;
+}

@@ -1,0 +1,98 @@
+#include "ListHostSupport.h"
+
+#include <cwchar>
+
+#include "NetbarServerGroup.h"
+#include "NetbarServerItem.h"
+#include "UITestApi.h"
+
+ListHost::ListHost()
+{
+    Create(nullptr, L"list host", WS_POPUP | WS_VISIBLE, 0, 0, 0, 1062, 755);
+}
+
+ListHost::~ListHost()
+{
+    if (m_hWnd && IsWindow(m_hWnd)) {
+        DestroyWindow(m_hWnd);
+    }
+}
+
+UiLib::CControlUI* ListHost::CreateControl(const wchar_t* className)
+{
+    if (_wcsicmp(className, L"NetbarServerList") == 0) {
+        return new NetbarServerList;
+    }
+    return nullptr;
+}
+
+LRESULT ListHost::HandleCustomMessage(UINT message, WPARAM, LPARAM, bool& handled)
+{
+    if (message >= WM_USER && message < 0xC000) {
+        posted.push_back(message);
+        handled = true;
+    }
+    return 0;
+}
+
+NetbarServerList* ListHost::List(const wchar_t* name)
+{
+    auto* list = dynamic_cast<NetbarServerList*>(m_pm.FindControl(name));
+    if (list) {
+        list->SetOwner(this);
+    }
+    return list;
+}
+
+void ListHost::ShowPage(int page)
+{
+    static_cast<UiLib::CTabLayoutUI*>(m_pm.FindControl(L"tabFunction"))->SelectItem(page);
+    m_pm.EnsureLayout();
+}
+
+std::vector<NetbarGroupInfo> MakeGroups(int groups, int netbarsPerGroup)
+{
+    std::vector<NetbarGroupInfo> result;
+    for (int i = 1; i <= groups; ++i) {
+        NetbarGroupInfo group;
+        group.id = std::to_wstring(i);
+        group.name = L"g" + group.id;
+        for (int j = 1; j <= netbarsPerGroup; ++j) {
+            NetbarInfo netbar;
+            netbar.gid = group.id + L"0" + std::to_wstring(j);
+            netbar.name = L"n" + netbar.gid;
+            netbar.groupId = group.id;
+            netbar.groupName = group.name;
+            netbar.online = j % 3 != 0;
+            group.count += netbar.online;
+            group.netbars.push_back(netbar);
+        }
+        result.push_back(group);
+    }
+    return result;
+}
+
+std::vector<std::wstring> RowTexts(NetbarServerList* list)
+{
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        UiLib::CControlUI* row = list->GetItemAt(i);
+        if (auto* group = dynamic_cast<CNetbarServerGroup*>(row)) {
+            texts.push_back(L"G:" + group->GetGroupId() + (group->IsExpanded() ? L"+" : L""));
+        } else if (auto* item = dynamic_cast<NetbarServerItem*>(row)) {
+            texts.push_back(item->GetInfoText() + (item->IsVisible() ? L"" : L"-"));
+        }
+    }
+    return texts;
+}
+
+NetbarServerItem* ItemWithGid(NetbarServerList* list, const std::wstring& gid)
+{
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* item = dynamic_cast<NetbarServerItem*>(list->GetItemAt(i));
+        if (item && item->GetGidText() == gid) {
+            return item;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,116 @@
+#include "curl/curl.h"
+#include "WebFetch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// Larger documents end the transfer with an error; no page this code fetches comes near it.
+const size_t kMaxBodyBytes = 8 * 1024 * 1024;
+
+size_t AppendBody(char* data, size_t size, size_t count, void* target)
+{
+    auto* body = static_cast<std::string*>(target);
+    if (body->size() + size * count > kMaxBodyBytes) {
+        return 0;
+    }
+    body->append(data, size * count);
+    return size * count;
+}
+
+int CancelWhenAsked(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return cancel && static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+}  // namespace
+
+void InitializeWebFetch()
+{
+    static bool initialized = false;
+    if (!initialized) {
+        curl_global_init(CURL_GLOBAL_ALL);
+    }
+    initialized = true;
+}
+
+WebPage FetchWebPage(const std::string& url, const WebFetchOptions& options)
+{
+    WebPage page;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        page.transferResult = CURLE_FAILED_INIT;
+        page.errorText = curl_easy_strerror(CURLE_FAILED_INIT);
+        return page;
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (options.caBundle.empty()) {
+        curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, (long)CURLSSLOPT_NATIVE_CA);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, options.caBundle.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page.body);
+    if (options.cancel) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CancelWhenAsked);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
+    }
+    CURLcode result = curl_easy_perform(curl);
+    page.transferResult = result;
+    if (result == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        page.httpStatus = static_cast<int>(status);
+        const char* arrived = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &arrived);
+        page.finalUrl = arrived ? arrived : url;
+    } else {
+        page.errorText = curl_easy_strerror(result);
+        page.body.clear();
+    }
+    curl_easy_cleanup(curl);
+    return page;
+}
+
+std::string LowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)tolower(c); });
+    return text;
+}
+
+std::string DecodeHtmlEntities(const std::string& text)
+{
+    static const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    std::string out = text;
+    for (const auto& entity : entities) {
+        for (size_t at = out.find(entity.first); at != std::string::npos; at = out.find(entity.first, at + 1))
+            out.replace(at, strlen(entity.first), entity.second);
+    }
+    return out;
+}
+
+std::string HtmlTitle(const std::string& body)
+{
+    std::string lower = LowerAscii(body);
+    size_t open = lower.find("<title");
+    if (open == std::string::npos)
+        return std::string();
+    size_t start = lower.find('>', open);
+    size_t end = lower.find("</title", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return std::string();
+    return DecodeHtmlEntities(body.substr(start + 1, end - start - 1));
+}

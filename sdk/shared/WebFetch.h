@@ -1,0 +1,30 @@
+#pragma once
+// A document fetched over HTTP(S) with libcurl the way a browser fetches a page: redirects are
+// followed, TLS is verified, the body is bounded, and a transfer can be cancelled from another
+// thread. Also the title of an HTML document.
+#include <atomic>
+#include <string>
+
+struct WebFetchOptions {
+    std::string caBundle;                    // PEM file; empty: the system's certificate store
+    const std::atomic<bool>* cancel = nullptr;  // set: the transfer ends soon with an error
+};
+
+struct WebPage {
+    int transferResult = 0;  // libcurl's result (0: the document arrived, whatever its status)
+    std::string errorText;   // libcurl's description when the transfer failed
+    int httpStatus = 0;
+    std::string finalUrl;    // the address arrived at after redirects
+    std::string body;        // empty when the transfer failed
+};
+
+// libcurl's global state, once, on the thread that starts the first transfer.
+void InitializeWebFetch();
+// http and https addresses only, for the document and for every redirect.
+WebPage FetchWebPage(const std::string& url, const WebFetchOptions& options);
+
+// The text of the document's <title>, entities decoded, as it stands (UTF-8 for UTF-8 pages).
+std::string HtmlTitle(const std::string& body);
+std::string LowerAscii(std::string text);
+// &lt; &gt; &quot; &#39; &amp;
+std::string DecodeHtmlEntities(const std::string& text);
