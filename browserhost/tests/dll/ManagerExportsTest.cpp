@@ -187,6 +187,10 @@ TEST(ManagerExports, CloseAllClosesTheQuitWindowOnceAfterTheLastBrowser)
         ASSERT_TRUE(session.WaitForAllClosed());
         PumpFor(200);
         EXPECT_EQ(std::vector<int>{0}, quit.ClosesWithOpenBrowsers());
+        // A client taken off the list again, the list already empty, closes nothing more.
+        CCEF3Manager::RemoveJsCommandListener(quit.watched[0].get());
+        PumpFor(100);
+        EXPECT_EQ(std::vector<int>{0}, quit.ClosesWithOpenBrowsers());
     }
 }
 
