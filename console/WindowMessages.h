@@ -3,6 +3,8 @@
 // are fixed: other programs and older builds of the console use the same ones.
 #include <windows.h>
 
+#include "RemoteWindowMessages.h"
+
 // To the sign-in dialog.
 constexpr UINT WM_LOGIN_RESULT = 1025;  // wParam: 1 success, 405 code sign-in, 408 QR page, else error
 constexpr UINT WM_LOGIN_ABORT = 2026;
@@ -16,7 +18,6 @@ constexpr UINT WM_MAIN_PENDING_COUNTS = 1226;  // lParam heap PendingCounts or n
 constexpr UINT WM_MAIN_MOVE = 1227;  // lParam low word dx, high word dy (signed)
 constexpr UINT WM_MAIN_ABNORMAL_NETBARS = 1228;  // lParam heap std::string (abnormal-netbar JSON)
 constexpr UINT WM_MAIN_SHOW_ABOUT = 1229;
-constexpr UINT WM_MAIN_REMOTE_CODE_RESULT = 1231;
 constexpr UINT WM_MAIN_SHOW_DASHBOARD = 1232;
 // wParam 1: lParam heap std::string with the gate request's bytes, or null; wParam 0: copy flag.
 constexpr UINT WM_MAIN_SHOW_LOADING = 1234;
@@ -28,10 +29,6 @@ constexpr UINT WM_MAIN_LIST_MODE = 1238;      // wParam 0 or 1, lParam narrow gi
 constexpr UINT WM_MAIN_ADD_HISTORY = 1239;    // lParam narrow gid
 constexpr UINT WM_MAIN_REPORT_HISTORY = 1241;
 constexpr UINT WM_MAIN_GROUPS_READY = 5025;
-
-// To the loading window.
-constexpr UINT WM_LOADING_SUCCESS = 2024;
-constexpr UINT WM_LOADING_FAILED = 2025;  // lParam ANSI error text, valid during the call
 
 // A gate request handed to the loading window with WM_MAIN_SHOW_LOADING and given back unchanged
 // with WM_MAIN_REMOTE_RETRY.

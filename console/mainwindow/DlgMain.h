@@ -18,6 +18,7 @@
 #include "MainWindowRecords.h"
 #include "NetbarInfo.h"
 #include "NetbarListOwner.h"
+#include "RemoteLaunchHost.h"
 #include "StatisticsQueue.h"
 #include "WindowBase.h"
 
@@ -25,7 +26,10 @@ class CWebApiClient;
 class DlgUserInfo;
 class NetbarServerList;
 
-class DlgMain : public IWindowBase, public CHandleGateServerBase, public INetbarListOwner {
+class DlgMain : public IWindowBase,
+                public CHandleGateServerBase,
+                public INetbarListOwner,
+                public IRemoteLaunchHost {
 public:
     // Timers of the window.
     static constexpr UINT_PTR kStartTimer = 1;          // 20 ms, once: the rest of the start
@@ -47,9 +51,10 @@ public:
     UiLib::CControlUI* CreateControl(const wchar_t* className) override;
 
     std::string GetWebToken();
-    std::string GetAccount() const { return m_account; }
+    // IRemoteLaunchHost: what the remote launches take from the main window.
+    std::string GetAccount() const override { return m_account; }
     void SetTabFlags(int page);
-    void QueueStatistics(const std::string& record);
+    void QueueStatistics(const std::string& record) override;
     void OnTimer(UINT_PTR id);
     LRESULT ShowLoadingDlg(WPARAM wParam, LPARAM lParam);
 

@@ -4,6 +4,7 @@
 #include "DlgMain.h"
 
 #include "NetbarServerList.h"
+#include "RemoteAsistDlg.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
@@ -70,7 +71,7 @@ void DlgMain::ShowHistoryList() {}
 void DlgMain::ReportHistory() {}
 void DlgMain::StartLoadHistory() {}
 void DlgMain::OnRetryRemote(WPARAM, LPARAM) {}
-void DlgMain::ShowRemoteAssistDlg() {}
+void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
 void DlgMain::SetPerformanceViewing(const std::string&, bool) {}
 
 // Gate handler: nothing is viewed or forwarded yet.

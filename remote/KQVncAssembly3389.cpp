@@ -1,0 +1,122 @@
+#include "KQVncAssembly3389.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "Crypto.h"
+#include "Files.h"
+#include "JsonAccess.h"
+#include "LogWriter.h"
+#include "Processes.h"
+#include "RemoteToolCommand.h"
+#include "Settings.h"
+#include "TextConvert.h"
+
+namespace {
+
+const DWORD kFileReadTimeMs = 2000;
+
+struct RemoteDesktopTarget {
+    std::string domain;
+    std::string port;
+    std::string username;
+};
+
+// The deciphered "remote" member's "3389" object; false when it is missing or unusable.
+bool ReadTarget(const rapidjson::Value& param, RemoteDesktopTarget& target)
+{
+    auto remote = param.FindMember("remote");
+    if (remote == param.MemberEnd() || !remote->value.IsString())
+        return false;
+    std::string sealed = remote->value.GetString();
+    FromUrlSafeBase64(sealed);
+    rapidjson::Document plain;
+    if (plain.Parse(AesDecrypt(sealed, GetSharedKey()).c_str()).HasParseError() || !plain.IsObject())
+        return false;
+    auto settings = plain.FindMember("3389");
+    if (settings == plain.MemberEnd() || settings->value.IsNull())
+        return false;
+    target.domain = GetJsonString(settings->value, "domain");
+    target.username = GetJsonString(settings->value, "username");
+    target.port = GetJsonString(settings->value, "port");
+    return CheckRemoteValue("domain", target.domain) && CheckRemoteValue("port", target.port) &&
+           CheckRemoteValue("username", target.username, true);
+}
+
+// Replaces whatever file was there; false when the whole text could not be written.
+bool WriteFresh(const std::wstring& path, const std::string& text)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file)
+        return false;
+    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && written;
+}
+
+} // namespace
+
+std::string RemoteDesktopFileText(const std::string& domain, const std::string& port, const std::string& username)
+{
+    const std::string lines[] = {
+        "screen mode id:i:0",
+        "desktopwidth:i:1280",
+        "desktopheight:i:750",
+        "session bpp:i:24",
+        "winposstr:s:2,3,188,8,1062,721",
+        "full address:s:" + domain + ":" + port,
+        "compression:i:1",
+        "keyboardhook:i:2",
+        "audiomode:i:0",
+        "redirectdrives:i:0",
+        "redirectprinters:i:0",
+        "redirectcomports:i:0",
+        "redirectsmartcards:i:0",
+        "displayconnectionbar:i:1",
+        "autoreconnection enabled:i:1",
+        "username:s:" + username,
+        "alternate shell:s:",
+        "shell working directory:s:",
+        "disable wallpaper:i:1",
+        "disable full window drag:i:1",
+        "disable menu anims:i:1",
+        "disable themes:i:0",
+        "disable cursor setting:i:0",
+        "bitmapcachepersistenable:i:1",
+    };
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty())
+            text += "\r\n";
+        text += line;
+    }
+    return text;
+}
+
+std::wstring RemoteDesktopFilePath()
+{
+    std::string exeDir = GetExeDir();
+    return AnsiToWideString(exeDir.substr(0, 1)) + L":\\TesselMgr.rdp";
+}
+
+bool CKQVncAssembly3389::Launch(const rapidjson::Document& request)
+{
+    const rapidjson::Value* param = RequestParam(request);
+    if (!param || !param->HasMember("gid"))
+        return false;
+    RemoteDesktopTarget target;
+    if (!ReadTarget(*param, target))
+        return false;
+    const std::wstring path = RemoteDesktopFilePath();
+    if (!WriteFresh(path, RemoteDesktopFileText(target.domain, target.port, target.username))) {
+        WriteLogW(L"[KQvnc]远程桌面文件写入失败[%s]", path.c_str());
+        return false;
+    }
+    const std::wstring client = SystemToolPath(L"mstsc.exe");
+    if (client.empty() || !RunAsAdministratorW(client.c_str(), path.c_str()))
+        return false;
+    // The client reads the file once it runs; then the file goes.
+    Sleep(kFileReadTimeMs);
+    DeleteFileW(path.c_str());
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Remote control of a netbar server with the Windows Remote Desktop client: the page passes the
+// host, port and user name enciphered; the console writes "TesselMgr.rdp" in the root of its
+// drive (no password in it), starts mstsc from the system folder with it and removes it 2 s later.
+#include <string>
+
+#include "KQVncAssemblyBase.h"
+
+class CKQVncAssembly3389 : public CKQVncAssemblyBase {
+public:
+    ~CKQVncAssembly3389() override = default;
+    bool Launch(const rapidjson::Document& request) override;
+};
+
+// The file's 24 settings lines, CR LF between them and none after the last.
+std::string RemoteDesktopFileText(const std::string& domain, const std::string& port, const std::string& username);
+// The console's drive letter followed by ":\TesselMgr.rdp".
+std::wstring RemoteDesktopFilePath();

@@ -1,0 +1,17 @@
+#pragma once
+// The "tarvo_remote" usage records of remote launches, queued through the main window.
+#include <cstdint>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "RemoteLaunchHost.h"
+#include "Statistics.h"
+
+// The record of one launch to a netbar server: terminal 1, gid as the command kept it, and from
+// its "param" the pcname, the remote type, the server code and the copy flag (operation 0 when
+// "copy" is above 0: the code was only copied).
+RemoteUsage ServerLaunchUsage(const rapidjson::Document& request, const std::string& gid, bool launched,
+                              uint64_t elapsedMs);
+// Completes usage with the host's account and this console's version and boot id, and queues it.
+void QueueRemoteUsage(IRemoteLaunchHost& host, RemoteUsage usage);
