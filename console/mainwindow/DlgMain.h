@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "MainWindowRecords.h"
 #include "NetbarInfo.h"
 #include "NetbarListOwner.h"
+#include "RemoteLaunchHost.h"
 #include "StatisticsQueue.h"
 #include "WindowBase.h"
 
@@ -25,7 +27,7 @@ class CWebApiClient;
 class DlgUserInfo;
 class NetbarServerList;
 
-class DlgMain : public IWindowBase, public CHandleGateServerBase, public INetbarListOwner {
+class DlgMain : public IWindowBase, public CHandleGateServerBase, public INetbarListOwner, public IRemoteLaunchHost {
 public:
     // Timers of the window.
     static constexpr UINT_PTR kStartTimer = 1;          // 20 ms, once: the rest of the start
@@ -47,9 +49,9 @@ public:
     UiLib::CControlUI* CreateControl(const wchar_t* className) override;
 
     std::string GetWebToken();
-    std::string GetAccount() const { return m_account; }
+    std::string GetAccount() const override { return m_account; }
     void SetTabFlags(int page);
-    void QueueStatistics(const std::string& record);
+    void QueueStatistics(const std::string& record) override;
     void OnTimer(UINT_PTR id);
     LRESULT ShowLoadingDlg(WPARAM wParam, LPARAM lParam);
 
@@ -78,6 +80,13 @@ public:
     bool OnIgnoredPacket(const UdpPacket* packet) override;
     bool OnForwardedMessage(const UdpPacket* packet) override;
     void OnGateAddress(const std::string& address) override;
+
+    // Performance viewing and the client remote launches the page asks for.
+    void SetPerformanceViewing(const std::string& serverCode, bool on);
+    bool LaunchTightVncViewer(const std::string& clientIp, const std::string& gid, bool viewOnly);
+    void BeginRemoteSession(const std::string& gid, const std::string& clientIp, const std::string& mac,
+                            const std::string& toolName, const std::string& pcname);
+    void RequestClientRemote(const std::string& clientIp, const std::string& serverCode, int toolType);
 
     // Set by the entry point before the window is created.
     std::string m_account;
@@ -140,7 +149,16 @@ private:
     void StartLoadHistory();
     void OnRetryRemote(WPARAM length, LPARAM bytes);
     void ShowRemoteAssistDlg();
-    void SetPerformanceViewing(const std::string& serverCode, bool on);
+
+    // Gate handler and client remote launches.
+    void RunPageScript(const std::string& script);
+    void SetLoadingWindow(HWND loading);
+    void CloseLoadingWindow();
+    void StartForwardedLaunch(int toolType, const std::string& code);
+    void QueueSessionUsage(const char* remoteType);
+    void CompleteTeamViewerRemote(std::string id, std::string password);
+    void LaunchVorpaClient(std::string code);
+    void LaunchTightVncRelay(std::string code);
     void RemoveDragHook();
 
     IMainWindowEnvironment& m_environment;
@@ -163,8 +181,9 @@ private:
     std::deque<std::pair<WPARAM, std::unique_ptr<std::vector<VARIANT>>>> m_jsQueue;
     DlgUserInfo* m_userInfoDlg = nullptr;
     uint8_t m_browserShown = 0;
-    uint8_t m_remoteBusy = 0;
-    uint8_t m_viewingPerformance = 0;
+    std::atomic<bool> m_remoteBusy{false};
+    std::atomic<bool> m_viewingPerformance{false};
+    int m_watchdogTicks = 0;  // ticker thread only
     UiLib::CTabLayoutUI* m_tabFunction = nullptr;
     UiLib::CControlUI* m_searchEdit = nullptr;
     int m_savedTab = kNoSavedTab;

@@ -63,27 +63,10 @@ void DlgMain::OpenNetbar(const NetbarInfo& record)
     SendMessageW(WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
 }
 
-// History, renaming and the page's remote work.
+// History and renaming.
 void DlgMain::RenameNetbar(const NetbarInfo&) {}
 void DlgMain::AddHistory(const std::string&) {}
 void DlgMain::ShowHistoryList() {}
 void DlgMain::ReportHistory() {}
 void DlgMain::StartLoadHistory() {}
-void DlgMain::OnRetryRemote(WPARAM, LPARAM) {}
-void DlgMain::ShowRemoteAssistDlg() {}
-void DlgMain::SetPerformanceViewing(const std::string&, bool) {}
 
-// Gate handler: nothing is viewed or forwarded yet.
-bool DlgMain::OnTick() { return false; }
-bool DlgMain::OnPerformanceData(const char*) { return false; }
-bool DlgMain::OnHolePunch(const unsigned char*) { return false; }
-bool DlgMain::OnPerformancePacket(const UdpPacket*) { return false; }
-bool DlgMain::OnIgnoredPacket(const UdpPacket*) { return false; }
-bool DlgMain::OnForwardedMessage(const UdpPacket*) { return false; }
-
-void DlgMain::OnGateAddress(const std::string& address)
-{
-    m_gateClient.EnterAddressLock();
-    m_gateAddress = address;
-    m_gateClient.LeaveAddressLock();
-}

@@ -17,6 +17,9 @@ public:
     virtual void StartDetached(const char* name, std::function<void()> body) = 0;
     // Hands an address to the system's browser.
     virtual void OpenInBrowser(const std::wstring& address) = 0;
+    // Runs a script in the focused frame of the dashboard page; any thread. Until the dashboard's
+    // browser is part of the window there is no page to run it in.
+    virtual void RunPageScript(const std::string&) {}
 
 protected:
     ~IMainWindowEnvironment() = default;

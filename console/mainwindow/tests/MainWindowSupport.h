@@ -12,13 +12,20 @@ class FakeEnvironment : public IMainWindowEnvironment {
 public:
     int64_t Now() override { return now; }
     uint64_t TickMs() override { return tick; }
-    void StartDetached(const char* name, std::function<void()>) override { started.push_back(name); }
+    void StartDetached(const char* name, std::function<void()> body) override
+    {
+        started.push_back(name);
+        bodies.push_back(std::move(body));
+    }
     void OpenInBrowser(const std::wstring& address) override { opened.push_back(address); }
+    void RunPageScript(const std::string& script) override { scripts.push_back(script); }
 
     int64_t now = 1000000;
     uint64_t tick = 50000;
     std::vector<std::string> started;
+    std::vector<std::function<void()>> bodies;  // what each started worker would run
     std::vector<std::wstring> opened;
+    std::vector<std::string> scripts;
 };
 
 // DlgMain created as the entry point creates it, its start timer run.
