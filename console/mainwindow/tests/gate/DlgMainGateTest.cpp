@@ -145,9 +145,9 @@ TEST_F(GateHandler, BadForwardedMessagesStartNothing)
     EXPECT_EQ(0u, CountStarted(main.environment, "LaunchTightVncRelay"));
 }
 
-TEST_F(GateHandler, ThePendingSessionsTimerIsSetFromTheCallersThreadThroughTheWindow)
+TEST_F(GateHandler, APendingSessionBegunOnThePageThreadIsReportedByTimerTwo)
 {
-    // The page command runs on its own thread: the timer must still be the window's.
+    // The page command runs on its own thread; timer 2 belongs to the window's thread.
     std::thread page([this] { Pending("XT800"); });
     page.join();
     PumpMessages(50);
