@@ -84,10 +84,14 @@ void RunMessages()
     }
 }
 
+// target 0: none.
 void Report(const char* what, double ms, const char* floorWhat, double floorMs, double target)
 {
-    std::printf("%-44s %8.2f ms   floor (%s) %8.2f ms   target %6.0f ms  %s\n", what, ms, floorWhat, floorMs, target,
-                ms <= target ? "ok" : "OVER");
+    std::printf("%-44s %8.2f ms   floor (%s) %8.2f ms", what, ms, floorWhat, floorMs);
+    if (target > 0) {
+        std::printf("   target %4.0f ms  %s", target, ms <= target ? "ok" : "OVER");
+    }
+    std::printf("\n");
 }
 
 }  // namespace
@@ -115,7 +119,7 @@ int main()
         rapidjson::Document document;
         document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     });
-    Report("parse the group list (10,000 netbars)", parse, "JSON parse alone", parseFloor, 1e9);
+    Report("parse the group list (10,000 netbars)", parse, "JSON parse alone", parseFloor, 0);
 
     auto loadAndPaint = [&](const std::string& text) {
         PostOwnedCopy(hwnd, WM_MAIN_GROUPS_LOADED, 0, text);

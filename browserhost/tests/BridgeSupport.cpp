@@ -227,6 +227,12 @@ bool BridgeClient::WaitForClosed()
     return m_changed.wait_for(guard, kWait, [&] { return m_closed; });
 }
 
+bool BridgeClient::IsClosed()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_closed;
+}
+
 std::vector<int> BridgeClient::LoadStatuses()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -272,7 +278,8 @@ BridgeSession::BridgeSession(bool withJsHandler, bool withExtensions)
 
 BridgeSession::~BridgeSession()
 {
-    if (CefRefPtr<CefBrowser> browser = client->Browser()) {
+    CefRefPtr<CefBrowser> browser = client->Browser();
+    if (browser && !client->IsClosed()) {
         browser->GetHost()->CloseBrowser(true);
         EXPECT_TRUE(client->WaitForClosed());
     }

@@ -75,6 +75,7 @@ public:
     CefRefPtr<CefBrowser> Browser();
     bool WaitForLoads(int count);
     bool WaitForClosed();
+    bool IsClosed();
     std::vector<int> LoadStatuses();
     // Replies are kept instead of sent; the test sends them with SendHeldReply.
     void HoldReplies(bool hold);

@@ -102,6 +102,18 @@ TEST(JsBridge, ReplyAfterNavigationRunsNothing)
         EXPECT_NE("console: ran", event);
 }
 
+// Live page heaps as the renderer counts them, waited for up to 10 s.
+bool RendererHeapsReach(int expected)
+{
+    for (int i = 0; i < 200; ++i) {
+        int heaps = -1;
+        if (CefTestRunOn(TID_RENDERER, [&] { heaps = CefTestLivePageHeaps(); }) && heaps == expected)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
 TEST(JsBridge, UnansweredCallbacksGoWithTheirPage)
 {
     int heapsBefore = CefTestLivePageHeaps();
@@ -117,9 +129,11 @@ TEST(JsBridge, UnansweredCallbacksGoWithTheirPage)
         ASSERT_TRUE(CefTestRunOn(TID_RENDERER, [&] { heaps = CefTestLivePageHeaps(); }));
         EXPECT_EQ(heapsBefore + 1, heaps);  // the first page's heap went with its context
         app = session.app;
+        // Closing the browser lets go of the second page; the renderer does so after the close.
+        session.client->Browser()->GetHost()->CloseBrowser(true);
+        ASSERT_TRUE(session.client->WaitForClosed());
+        EXPECT_TRUE(RendererHeapsReach(heapsBefore));
     }
-    // Closing the browser let go of the second page, and nothing holds the application object.
-    EXPECT_EQ(heapsBefore, CefTestLivePageHeaps());
     EXPECT_TRUE(app->HasOneRef());
 }
 

@@ -27,7 +27,10 @@ class CWebApiClient;
 class DlgUserInfo;
 class NetbarServerList;
 
-class DlgMain : public IWindowBase, public CHandleGateServerBase, public INetbarListOwner, public IRemoteLaunchHost {
+class DlgMain : public IWindowBase,
+                public CHandleGateServerBase,
+                public INetbarListOwner,
+                public IRemoteLaunchHost {
 public:
     // Timers of the window.
     static constexpr UINT_PTR kStartTimer = 1;          // 20 ms, once: the rest of the start
@@ -49,6 +52,7 @@ public:
     UiLib::CControlUI* CreateControl(const wchar_t* className) override;
 
     std::string GetWebToken();
+    // IRemoteLaunchHost: what the remote launches take from the main window.
     std::string GetAccount() const override { return m_account; }
     void SetTabFlags(int page);
     void QueueStatistics(const std::string& record) override;

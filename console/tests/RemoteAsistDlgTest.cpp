@@ -77,6 +77,7 @@ TEST_F(RemoteAssist, OpensOnItsLayoutAsAToolWindow)
     EXPECT_EQ(200, rc.bottom - rc.top);
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     EXPECT_FALSE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    EXPECT_TRUE(GetClassLongPtrW(window, GCL_STYLE) & CS_DROPSHADOW);
     EXPECT_EQ(L"", ControlText(window, L"labErrorMsg"));
     auto* edit = dynamic_cast<UiLib::CEditUI*>(UiLib::Testing::FindControl(window, L"edtRemoteCode"));
     ASSERT_NE(nullptr, edit);

@@ -264,6 +264,30 @@ TEST(MainWindowNotifications, AccountPopupStandsBesideTheLeftBarAtTheButton)
     DestroyWindow(popup);
 }
 
+TEST(MainWindowNotifications, RemoteAssistanceButtonOpensTheCodeDialogOverTheWindow)
+{
+    MainWindowUnderTest main;
+    HWND dialogOwner = nullptr;
+    RunWhenWindowAppears(L"CRemoteAsistDlg", [&dialogOwner](HWND dialog) {
+        dialogOwner = GetWindow(dialog, GW_OWNER);
+        UiLib::Testing::PostClick(dialog, L"btnCancel");
+    });
+    ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"btnVnc"));
+    EXPECT_EQ(main.hwnd(), dialogOwner);
+    EXPECT_EQ(nullptr, FindWindowW(L"CRemoteAsistDlg", nullptr));
+}
+
+TEST(MainWindowRemoteHost, UsageRecordsQueueWithTheSignedInAccount)
+{
+    MainWindowUnderTest main;
+    main.window.m_account = "13800000000";
+    IRemoteLaunchHost& host = main.window;
+    EXPECT_EQ("13800000000", host.GetAccount());
+    host.QueueStatistics("mq=tarvo_remote&data=trv_gid=1");
+    ASSERT_EQ(1u, main.window.GetQueuedStatistics().size());
+    EXPECT_EQ("opt=put&mq=tarvo_remote&data=trv_gid=1", main.window.GetQueuedStatistics().front());
+}
+
 TEST(MainWindowTimers, PendingGateSessionIsReportedOnceAfterTwentySeconds)
 {
     MainWindowUnderTest main;
