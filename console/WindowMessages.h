@@ -28,6 +28,7 @@ constexpr UINT WM_MAIN_OPEN_NETBAR = 1237;    // lParam NetbarInfo*
 constexpr UINT WM_MAIN_LIST_MODE = 1238;      // wParam 0 or 1, lParam narrow gid or null
 constexpr UINT WM_MAIN_ADD_HISTORY = 1239;    // lParam narrow gid
 constexpr UINT WM_MAIN_REPORT_HISTORY = 1241;
+constexpr UINT WM_MAIN_START_SESSION_TIMER = 1242;  // a gate remote session became pending
 constexpr UINT WM_MAIN_GROUPS_READY = 5025;
 
 // A gate request handed to the loading window with WM_MAIN_SHOW_LOADING and given back unchanged

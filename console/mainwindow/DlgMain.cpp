@@ -38,6 +38,9 @@ DlgMain::DlgMain(IMainWindowEnvironment& environment) : m_environment(environmen
 
 DlgMain::~DlgMain()
 {
+    // No tick or gate packet may reach the members that go below.
+    StopTicker();
+    m_gateClient.EndReceiver();
     if (m_hRefreshEvent) {
         CloseHandle(m_hRefreshEvent);
     }
@@ -180,6 +183,10 @@ LRESULT DlgMain::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case WM_MAIN_REMOTE_RETRY:
         OnRetryRemote(wParam, lParam);
         break;
+    case WM_MAIN_START_SESSION_TIMER:
+        SetTimer(m_hWnd, kRemoteSessionTimer, 1000, nullptr);
+        handled = true;
+        return 0;
     case WM_MAIN_GROUPS_LOADED:
         return OnGroupsLoaded(TakeOwnedCopy<std::string>(lParam).get(), handled);
     case WM_MAIN_PENDING_COUNTS:
@@ -298,9 +305,9 @@ LRESULT DlgMain::ShowLoadingDlg(WPARAM wParam, LPARAM lParam)
     CLoadingDlg loading;
     LoadingRetryData data = {request ? request->data() : nullptr, request ? static_cast<int>(request->size()) : 0};
     loading.Configure(wParam, wParam == 1 ? (request ? reinterpret_cast<LPARAM>(&data) : 0) : lParam, m_hWnd);
-    m_hLoadingWnd = loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+    SetLoadingWindow(loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize));
     loading.ShowModal();
-    m_hLoadingWnd = nullptr;
+    SetLoadingWindow(nullptr);
     return 0;
 }
 

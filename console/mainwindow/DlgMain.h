@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -95,6 +96,13 @@ public:
     bool OnForwardedMessage(const UdpPacket* packet) override;
     void OnGateAddress(const std::string& address) override;
 
+    // Performance viewing and the client remote launches the page asks for.
+    void SetPerformanceViewing(const std::string& serverCode, bool on);
+    bool LaunchTightVncViewer(const std::string& clientIp, const std::string& gid, bool viewOnly);
+    void BeginRemoteSession(const std::string& gid, const std::string& clientIp, const std::string& mac,
+                            const std::string& toolName, const std::string& pcname);
+    void RequestClientRemote(const std::string& clientIp, const std::string& serverCode, int toolType);
+
     // Set by the entry point before the window is created.
     std::string m_account;
     std::string m_password;
@@ -161,7 +169,16 @@ private:
     void ReportHistoryThread(const std::string& text);
     void OnRetryRemote(WPARAM length, LPARAM bytes);
     void ShowRemoteAssistDlg();
-    void SetPerformanceViewing(const std::string& serverCode, bool on);
+
+    // Gate handler and client remote launches.
+    void RunPageScript(const std::string& script);
+    void SetLoadingWindow(HWND loading);
+    void CloseLoadingWindow();
+    void StartForwardedLaunch(int toolType, const std::string& code);
+    void QueueSessionUsage(const char* remoteType);
+    void CompleteTeamViewerRemote(std::string id, std::string password);
+    void LaunchVorpaClient(std::string code);
+    void LaunchTightVncRelay(std::string code);
     void RemoveDragHook();
 
     IMainWindowEnvironment& m_environment;
@@ -193,8 +210,9 @@ private:
     // What the dashboard opener needs from the controls, read on the main thread before it starts.
     bool m_openerShowsDashboard = false;
     RECT m_openerArea = {};
-    uint8_t m_remoteBusy = 0;
-    uint8_t m_viewingPerformance = 0;
+    std::atomic<bool> m_remoteBusy{false};
+    std::atomic<bool> m_viewingPerformance{false};
+    int m_watchdogTicks = 0;  // ticker thread only
     UiLib::CTabLayoutUI* m_tabFunction = nullptr;
     UiLib::CControlUI* m_searchEdit = nullptr;
     int m_savedTab = kNoSavedTab;

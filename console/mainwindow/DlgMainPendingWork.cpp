@@ -4,7 +4,6 @@
 #include "DlgMain.h"
 
 #include "NetbarServerList.h"
-#include "RemoteAsistDlg.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
@@ -38,24 +37,4 @@ void DlgMain::OpenNetbar(const NetbarInfo& record)
         m_allList->Search(gid);
     }
     SendMessageW(WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
-}
-
-// The page's remote work.
-void DlgMain::OnRetryRemote(WPARAM, LPARAM) {}
-void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
-void DlgMain::SetPerformanceViewing(const std::string&, bool) {}
-
-// Gate handler: nothing is viewed or forwarded yet.
-bool DlgMain::OnTick() { return false; }
-bool DlgMain::OnPerformanceData(const char*) { return false; }
-bool DlgMain::OnHolePunch(const unsigned char*) { return false; }
-bool DlgMain::OnPerformancePacket(const UdpPacket*) { return false; }
-bool DlgMain::OnIgnoredPacket(const UdpPacket*) { return false; }
-bool DlgMain::OnForwardedMessage(const UdpPacket*) { return false; }
-
-void DlgMain::OnGateAddress(const std::string& address)
-{
-    m_gateClient.EnterAddressLock();
-    m_gateAddress = address;
-    m_gateClient.LeaveAddressLock();
 }

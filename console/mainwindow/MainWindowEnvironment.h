@@ -35,6 +35,9 @@ public:
     // ends; null when no browser could be made.
     virtual std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND parent, const RECT& area,
                                                             const std::string& address) = 0;
+    // Runs a script in the focused frame of the dashboard page; any thread. Until the dashboard's
+    // browser is part of the window there is no page to run it in.
+    virtual void RunPageScript(const std::string&) {}
 
 protected:
     ~IMainWindowEnvironment() = default;

@@ -19,6 +19,7 @@ struct RemoteSession {
     std::string mac;
     std::string toolName;
     std::string pcName;
+    bool answered = false;    // a forwarded code for it started its launch
 
     void Clear() { *this = RemoteSession(); }
 };

@@ -43,17 +43,19 @@ public:
     void OpenInBrowser(const std::wstring& address) override { opened.push_back(address); }
     void SleepMs(uint32_t ms) override { sleeps.push_back(ms); }
     void StartOwnExecutable(const char* argument) override { ownStarts.push_back(argument); }
+    void RunPageScript(const std::string& script) override { scripts.push_back(script); }
 
     int64_t now = 1000000;
     uint64_t tick = 50000;
     std::vector<std::string> started;
+    std::vector<std::function<void()>> bodies;  // what each started worker would run
     std::vector<std::wstring> opened;
     std::vector<uint32_t> sleeps;
     std::vector<std::string> ownStarts;
-    std::vector<std::function<void()>> bodies;
     std::vector<RECT> browserAreas;
     std::vector<std::string> browserAddresses;
     std::shared_ptr<FakePageBrowser> browser = std::make_shared<FakePageBrowser>();
+    std::vector<std::string> scripts;
 };
 
 constexpr wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";

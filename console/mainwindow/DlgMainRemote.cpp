@@ -1,0 +1,285 @@
+// The main window's remote sessions to netbar client machines: the TightVNC viewer started from
+// the machine's code, and the gate requests whose forwarded answers start the other tools.
+#include "DlgMain.h"
+
+#include <memory>
+
+#include "CriticalSectionLock.h"
+#include "GateHandlerText.h"
+#include "GateProtocol.h"
+#include "LogWriter.h"
+#include "NetbarAgent.h"
+#include "Processes.h"
+#include "Registry.h"
+#include "RemoteAsistDlg.h"
+#include "RemoteCode.h"
+#include "RemoteToolCommand.h"
+#include "RemoteUsageReport.h"
+#include "StartupContext.h"
+#include "TextConvert.h"
+#include "WebApiClient.h"
+#include "WindowMessages.h"
+
+namespace {
+
+// "type" of commands 14 and 17, and the names the page gives the tools.
+enum RemoteToolType { RemoteToolXt800 = 1, RemoteToolTeamViewer = 2, RemoteToolVorpa = 3, RemoteToolTightVnc = 4 };
+
+const char* ToolName(int toolType)
+{
+    switch (toolType) {
+    case RemoteToolXt800:
+        return "XT800";
+    case RemoteToolTeamViewer:
+        return "TeamViewer";
+    case RemoteToolVorpa:
+        return "Vorpa";
+    case RemoteToolTightVnc:
+        return "TightVnc";
+    default:
+        return nullptr;
+    }
+}
+
+constexpr DWORD kWindowSendTimeoutMs = 5000;
+constexpr int kVorpaSearchTries = 20;
+constexpr DWORD kVorpaSearchGapMs = 100;
+constexpr DWORD kVorpaClickDelayMs = 500;
+constexpr UINT kVorpaAssistCommand = 1006;
+const wchar_t kVorpaWindowTitle[] = L"Vorpa 远程协助 ";
+const wchar_t kVorpaAssistButton[] = L"协助";
+constexpr int kMaxChildTitle = 100;
+
+// The code split at its first "#"; false when either part is empty.
+bool SplitCode(const std::string& code, std::string& machineCode, std::string& password)
+{
+    SplitRemoteCode(code, machineCode, password);
+    return !machineCode.empty() && !password.empty();
+}
+
+HWND FindChildTitled(HWND parent, const wchar_t* title)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t text[kMaxChildTitle + 1] = {};
+        GetWindowTextW(child, text, kMaxChildTitle);
+        if (wcscmp(text, title) == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
+
+void DlgMain::SetLoadingWindow(HWND loading)
+{
+    CLock hold(m_sessionLock);
+    m_hLoadingWnd = loading;
+}
+
+void DlgMain::CloseLoadingWindow()
+{
+    HWND loading = nullptr;
+    {
+        CLock hold(m_sessionLock);
+        loading = m_hLoadingWnd;
+    }
+    if (loading) {
+        SendMessageTimeoutW(loading, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, kWindowSendTimeoutMs, nullptr);
+    }
+}
+
+bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::string& gid, bool viewOnly)
+{
+    if (clientIp.empty() || gid.empty()) {
+        return false;
+    }
+    {
+        CLock hold(m_sessionLock);
+        m_retryClientIp = clientIp;
+        m_retryGid = gid;
+        m_retryViewOnly = viewOnly;
+    }
+    PostMessageW(WM_MAIN_SHOW_LOADING, 1, 0);
+    std::string code;
+    // Without a code the loading window stays and offers the retry.
+    if (!CWebApiClient::GetRemoteCode(gid, clientIp, GetWebToken(), code) || code.empty()) {
+        return false;
+    }
+    bool launched = false;
+    std::string machineCode;
+    std::string password;
+    if (SplitCode(code, machineCode, password)) {
+        std::string arguments;
+        const bool built = SendNetbarServerCommand(clientIp, CmdProbeDirect, std::string(), gid)
+                               ? DirectViewerArguments(clientIp, password, arguments)
+                               : RelayViewerArguments(GetRemoteServerIp(), password, machineCode, true, arguments);
+        if (built) {
+            if (viewOnly) {
+                arguments += " -viewonly=yes";
+            }
+            launched = StartViewer(arguments, kMaxViewerArguments);
+        }
+    } else {
+        WriteLog("[RemoteClient]远程码格式错误,未启动远程工具");
+    }
+    CloseLoadingWindow();
+    {
+        CLock hold(m_sessionLock);
+        m_retryClientIp.clear();
+        m_retryGid.clear();
+    }
+    return launched;
+}
+
+void DlgMain::BeginRemoteSession(const std::string& gid, const std::string& clientIp, const std::string& mac,
+                                 const std::string& toolName, const std::string& pcname)
+{
+    {
+        CLock hold(m_sessionLock);
+        m_remoteSession.startTime = m_environment.Now();
+        m_remoteSession.startTick = m_environment.TickMs();
+        m_remoteSession.gid = gid;
+        m_remoteSession.clientAddress = clientIp;
+        m_remoteSession.mac = mac;
+        m_remoteSession.toolName = toolName;
+        m_remoteSession.pcName = pcname;
+        m_remoteSession.answered = false;
+    }
+    // A window's timer belongs to its own thread.
+    PostMessageW(WM_MAIN_START_SESSION_TIMER, 0, 0);
+}
+
+void DlgMain::RequestClientRemote(const std::string& clientIp, const std::string& serverCode, int toolType)
+{
+    std::string json;
+    if (!BuildClientRemoteRequest(clientIp, toolType, json)) {
+        WriteLog("[GataServer]远程请求过长,未发送");
+        return;
+    }
+    const std::vector<unsigned char> packet = MakeForwardCommand(serverCode, json);
+    m_gateClient.EnterAddressLock();
+    const std::string gate = m_gateAddress;
+    m_gateClient.LeaveAddressLock();
+    m_gateClient.SendPacket(static_cast<int>(packet.size()), gate, packet.data(), 1);
+    // The loading window keeps a copy for its retry; this thread waits until it has closed.
+    if (IsWindow(m_hWnd)) {
+        auto copy = std::make_unique<std::string>(packet.begin(), packet.end());
+        ::SendMessageW(m_hWnd, WM_MAIN_SHOW_LOADING, 1, reinterpret_cast<LPARAM>(copy.release()));
+    }
+}
+
+void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
+{
+    const char* toolName = ToolName(toolType);
+    if (!toolName || toolType == RemoteToolXt800) {
+        return;
+    }
+    std::string machineCode;
+    std::string password;
+    if (toolType != RemoteToolVorpa && !SplitCode(code, machineCode, password)) {
+        return;
+    }
+    if (toolType == RemoteToolVorpa && code.empty()) {
+        return;
+    }
+    {
+        // Only an answer to this console's pending request of that tool starts it, and only once.
+        CLock hold(m_sessionLock);
+        if (m_remoteSession.startTime == 0 || m_remoteSession.answered || m_remoteSession.toolName != toolName) {
+            return;
+        }
+        if (m_remoteBusy.exchange(true)) {
+            return;
+        }
+        m_remoteSession.answered = true;
+    }
+    switch (toolType) {
+    case RemoteToolTeamViewer:
+        m_environment.StartDetached("CompleteTeamViewerRemote",
+                                    [this, machineCode, password] { CompleteTeamViewerRemote(machineCode, password); });
+        break;
+    case RemoteToolVorpa:
+        m_environment.StartDetached("LaunchVorpaClient", [this, code] { LaunchVorpaClient(code); });
+        break;
+    default:
+        m_environment.StartDetached("LaunchTightVncRelay", [this, code] { LaunchTightVncRelay(code); });
+        break;
+    }
+}
+
+void DlgMain::QueueSessionUsage(const char* remoteType)
+{
+    RemoteUsage usage;
+    {
+        CLock hold(m_sessionLock);
+        if (m_remoteSession.startTime == 0) {
+            return;
+        }
+        usage.gid = m_remoteSession.gid;
+        usage.mac = m_remoteSession.mac;
+        usage.pcName = m_remoteSession.pcName;
+        usage.remoteType = remoteType ? remoteType : m_remoteSession.toolName;
+        usage.durationMs = m_environment.TickMs() - m_remoteSession.startTick;
+        m_remoteSession.Clear();
+    }
+    usage.terminal = 2;
+    usage.started = true;
+    QueueRemoteUsage(*this, usage);
+}
+
+void DlgMain::CompleteTeamViewerRemote(std::string, std::string)
+{
+    HWND loading = nullptr;
+    {
+        CLock hold(m_sessionLock);
+        loading = m_hLoadingWnd;
+    }
+    // Without a loading window the session is left to timer 2.
+    if (loading) {
+        CloseLoadingWindow();
+        QueueSessionUsage(nullptr);
+    }
+    Sleep(1000);
+    m_remoteBusy = false;
+}
+
+void DlgMain::LaunchVorpaClient(std::string code)
+{
+    // The tool reads its code from there.
+    WriteRegString(AnsiToWideString(code), L"Software\\Vorpa\\LOGIN", HKEY_CURRENT_USER, L"AccessCode");
+    RunAsAdministratorW(ConsoleToolPath(L"vorpa\\vorpaclient.exe").c_str(), L"");
+    CloseLoadingWindow();
+    for (int i = 0; i < kVorpaSearchTries; ++i) {
+        HWND tool = FindWindowW(nullptr, kVorpaWindowTitle);
+        if (tool) {
+            if (HWND button = FindChildTitled(tool, kVorpaAssistButton)) {
+                Sleep(kVorpaClickDelayMs);
+                CloseLoadingWindow();
+                SendMessageTimeoutW(tool, WM_COMMAND, kVorpaAssistCommand, reinterpret_cast<LPARAM>(button),
+                                    SMTO_ABORTIFHUNG, kWindowSendTimeoutMs, nullptr);
+            }
+            break;
+        }
+        Sleep(kVorpaSearchGapMs);
+    }
+    Sleep(kVorpaClickDelayMs);
+    m_remoteBusy = false;
+}
+
+void DlgMain::LaunchTightVncRelay(std::string code)
+{
+    std::string machineCode;
+    std::string password;
+    std::string arguments;
+    if (SplitCode(code, machineCode, password) &&
+        RelayViewerArguments(GetRemoteServerIp(), password, machineCode, false, arguments)) {
+        StartViewer(arguments, kMaxRemoteValueLength);
+    }
+    CloseLoadingWindow();
+    QueueSessionUsage("TightVnc");
+    Sleep(kVorpaClickDelayMs);
+    m_remoteBusy = false;
+}

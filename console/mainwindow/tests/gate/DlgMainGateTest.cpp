@@ -1,0 +1,188 @@
+// The main window as the gate's handler: forwarded remote codes start a tool only for the
+// request pending for that tool and only once, performance viewing hands the page its script,
+// the pending session's timer is set from any thread, and the client roads' records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "Crypto.h"
+#include "GateProtocol.h"
+#include "MainWindowSupport.h"
+#include "Settings.h"
+#include "WindowMessages.h"
+
+using UiLib::Testing::PumpMessages;
+
+namespace {
+
+// A command 260 as the gate forwards it: the valid flag at byte 30, the JSON from byte 35.
+UdpPacket ForwardedPacket(const std::string& json, char flag = 1)
+{
+    UdpPacket packet;
+    std::vector<unsigned char> bytes = MakeForwardCommand("SRV0001", json);
+    bytes[kGateForwardFlagOffset] = static_cast<unsigned char>(flag);
+    std::memcpy(packet.bytes, bytes.data(), bytes.size());
+    packet.length = static_cast<int>(bytes.size());
+    packet.senderAddress = "127.0.0.1";
+    packet.senderPort = 12301;
+    return packet;
+}
+
+UdpPacket RemoteCodeAnswer(int type, const std::string& code)
+{
+    return ForwardedPacket(R"({"CommandCode":17,"type":)" + std::to_string(type) + R"(,"AuthCode":")" +
+                           AesEncrypt(code, GetSharedKey()) + "\"}");
+}
+
+size_t CountStarted(const FakeEnvironment& environment, const std::string& name)
+{
+    size_t count = 0;
+    for (const std::string& started : environment.started) {
+        count += started == name ? 1 : 0;
+    }
+    return count;
+}
+
+class GateHandler : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(16u, GetSharedKey().size()) << "the tests need the installed shared key"; }
+
+    void Pending(const char* toolName) { main.window.BeginRemoteSession("G100", "10.0.0.5", "AA-BB", toolName, "PC 1"); }
+
+    MainWindowUnderTest main;
+};
+
+}  // namespace
+
+TEST_F(GateHandler, AForwardedCodeStartsItsToolOnlyForTheRequestPendingForThatTool)
+{
+    struct Case {
+        const char* what;
+        const char* pending;  // null: no request pending
+        int type;
+        const char* code;
+        const char* launch;  // null: nothing may start
+    };
+    const Case cases[] = {
+        {"unrequested", nullptr, 4, "M1#pw", nullptr},
+        {"answer for another tool", "Vorpa", 4, "M1#pw", nullptr},
+        {"TightVnc", "TightVnc", 4, "M1#pw", "LaunchTightVncRelay"},
+        {"Vorpa", "Vorpa", 3, "VORPA-7", "LaunchVorpaClient"},
+        {"TeamViewer", "TeamViewer", 2, "123#pw", "CompleteTeamViewerRemote"},
+        {"XT800 is never acted on", "XT800", 1, "1#2", nullptr},
+        {"no #", "TeamViewer", 2, "123pw", nullptr},
+        {"empty password", "TightVnc", 4, "M1#", nullptr},
+        {"empty machine code", "TightVnc", 4, "#pw", nullptr},
+        {"empty Vorpa code", "Vorpa", 3, "", nullptr},
+        {"unknown type", "TightVnc", 9, "M1#pw", nullptr},
+    };
+    for (const Case& c : cases) {
+        MainWindowUnderTest fresh;
+        if (c.pending) {
+            fresh.window.BeginRemoteSession("G100", "10.0.0.5", "AA-BB", c.pending, "PC 1");
+        }
+        const size_t before = fresh.environment.started.size();
+        const UdpPacket answer = RemoteCodeAnswer(c.type, c.code);
+        fresh.window.OnForwardedMessage(&answer);
+        // The duplicate of an answer starts nothing more.
+        fresh.window.OnForwardedMessage(&answer);
+        const std::vector<std::string> expected =
+            c.launch ? std::vector<std::string>{c.launch} : std::vector<std::string>{};
+        EXPECT_EQ(expected, std::vector<std::string>(fresh.environment.started.begin() + before,
+                                                     fresh.environment.started.end()))
+            << c.what;
+    }
+}
+
+TEST_F(GateHandler, ADuplicatedAnswerStartsNothingAfterTheFirstLaunchEnded)
+{
+    Pending("Vorpa");
+    const UdpPacket answer = RemoteCodeAnswer(3, "VORPA-7");
+    main.window.OnForwardedMessage(&answer);
+    ASSERT_EQ(1u, CountStarted(main.environment, "LaunchVorpaClient"));
+    // The Vorpa launch leaves the session pending for timer 2; its end clears the busy flag.
+    main.environment.bodies.back()();
+    main.window.OnForwardedMessage(&answer);
+    EXPECT_EQ(1u, CountStarted(main.environment, "LaunchVorpaClient"));
+}
+
+TEST_F(GateHandler, ATightVncAnswerQueuesOneRecordAndEndsTheSession)
+{
+    Pending("TightVnc");
+    main.environment.tick += 2500;
+    const UdpPacket answer = RemoteCodeAnswer(4, "M1#pw");
+    main.window.OnForwardedMessage(&answer);
+    ASSERT_EQ(1u, CountStarted(main.environment, "LaunchTightVncRelay"));
+    main.environment.bodies.back()();
+    const auto queued = main.window.GetQueuedStatistics();
+    ASSERT_EQ(1u, queued.size());
+    const std::string& record = queued.front();
+    for (const char* part : {"trv_gid=G100", "mac=AA-BB", "pcname=PC%20", "terminal=2", "remotetype=TightVnc",
+                             "time=2500", "result=1", "operation=1"}) {
+        EXPECT_NE(std::string::npos, record.find(part)) << part << " in " << record;
+    }
+    EXPECT_EQ(0, main.window.GetRemoteSession().startTime);
+    // Timer 2 finds nothing pending.
+    main.environment.now += 30;
+    PumpMessages(1200);
+    EXPECT_EQ(1u, main.window.GetQueuedStatistics().size());
+}
+
+TEST_F(GateHandler, BadForwardedMessagesStartNothing)
+{
+    Pending("TightVnc");
+    const UdpPacket packets[] = {
+        ForwardedPacket(R"({"CommandCode":17,"type":4,"AuthCode":")" + AesEncrypt("M1#pw", GetSharedKey()) + "\"}", 0),
+        ForwardedPacket("{not json"),
+        ForwardedPacket(R"({"CommandCode":"17","type":4})"),
+        ForwardedPacket(R"({"CommandCode":17,"type":4,"AuthCode":"not enciphered"})"),
+    };
+    for (const UdpPacket& packet : packets) {
+        main.window.OnForwardedMessage(&packet);
+    }
+    main.window.OnForwardedMessage(nullptr);
+    EXPECT_EQ(0u, CountStarted(main.environment, "LaunchTightVncRelay"));
+}
+
+TEST_F(GateHandler, APendingSessionBegunOnThePageThreadIsReportedByTimerTwo)
+{
+    // The page command runs on its own thread; timer 2 belongs to the window's thread.
+    std::thread page([this] { Pending("XT800"); });
+    page.join();
+    PumpMessages(50);
+    main.environment.now += 21;
+    PumpMessages(1300);
+    const auto queued = main.window.GetQueuedStatistics();
+    ASSERT_EQ(1u, queued.size());
+    EXPECT_NE(std::string::npos, queued.front().find("result=0"));
+    EXPECT_NE(std::string::npos, queued.front().find("remotetype=XT800"));
+}
+
+TEST_F(GateHandler, ViewingOffBlanksTheChartOnceAndOnlyWhenViewing)
+{
+    main.window.SetPerformanceViewing("", false);
+    EXPECT_TRUE(main.environment.scripts.empty());
+    main.window.SetPerformanceViewing("SRV0001", true);
+    main.window.SetPerformanceViewing("", false);
+    main.window.SetPerformanceViewing("", false);
+    ASSERT_EQ(1u, main.environment.scripts.size());
+    EXPECT_NE(std::string::npos, main.environment.scripts[0].find("\"C\":\"-1|-1|"));
+
+    EXPECT_TRUE(main.window.OnPerformanceData(R"("C":"1|2","M":"3|4")"));
+    ASSERT_EQ(2u, main.environment.scripts.size());
+    EXPECT_EQ(R"(window.JsHandleCallback('{"pars":{"C":"1|2","M":"3|4"},"fn":"clientRenderChart"}');)",
+              main.environment.scripts[1]);
+    EXPECT_FALSE(main.window.OnPerformanceData(R"("C":"1"},"fn":"x)"));
+    EXPECT_FALSE(main.window.OnPerformanceData(nullptr));
+    EXPECT_EQ(2u, main.environment.scripts.size());
+}
+
+TEST_F(GateHandler, ARetryWithoutBytesOrKeptLaunchDoesNothing)
+{
+    const size_t before = main.environment.started.size();
+    SendMessageW(main.hwnd(), WM_MAIN_REMOTE_RETRY, 0, 0);
+    const char nothing[] = "";
+    SendMessageW(main.hwnd(), WM_MAIN_REMOTE_RETRY, 0, reinterpret_cast<LPARAM>(nothing));
+    EXPECT_EQ(before, main.environment.started.size());
+}
