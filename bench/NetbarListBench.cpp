@@ -27,6 +27,9 @@ public:
     uint64_t TickMs() override { return 0; }
     void StartDetached(const char*, std::function<void()>) override {}
     void OpenInBrowser(const std::wstring&) override {}
+    void SleepMs(uint32_t) override {}
+    void StartOwnExecutable(const char*) override {}
+    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&) override { return nullptr; }
 };
 
 // Every tenth netbar's name holds "hit": 1,000 matches for a search.

@@ -11,8 +11,10 @@
 #include "ExitReport.h"
 #include "FileUpdater.h"
 #include "Files.h"
+#include "HostPageExtensions.h"
 #include "LogWriter.h"
 #include "LoginDlg.h"
+#include "LumoJSEvent.h"
 #include "NetbarAgent.h"
 #include "Registry.h"
 #include "SingleInstance.h"
@@ -74,13 +76,15 @@ bool SignIn(bool noAutoLogin, std::string& account, std::string& password)
 }
 
 // The main window of a signed-in run, until it closes.
-void RunMainWindow(DlgMain& mainWindow, const std::string& account, const std::string& password, HANDLE quitEvent)
+void RunMainWindow(DlgMain& mainWindow, const std::string& account, const std::string& password, HANDLE quitEvent,
+                   CLumoJSEvent& jsEvent)
 {
     mainWindow.m_account = account;
     mainWindow.m_password = password;
     mainWindow.m_hQuitEvent = quitEvent;
     mainWindow.Create(nullptr, kConsoleTitle, 0x10CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT,
                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
+    jsEvent.SetMainWindow(mainWindow.GetHWND());
     mainWindow.ShowModal();
 }
 
@@ -104,6 +108,11 @@ void RunMainWindow(DlgMain& mainWindow, const std::string& account, const std::s
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     SetUnhandledExceptionFilter(WriteMiniDump);
+    // Both live as long as the process: the host library keeps raw pointers to them.
+    static CLumoCEFProcessHandler processHandler(HostPageExtensions());
+    static CLumoJSEvent jsEvent;
+    CCEF3Manager::SetProcessHandler(&processHandler);
+    CCEF3Manager::SetJSCallBackHandler(&jsEvent);
     if (CCEF3Manager::CEFInit(instance) >= 0) {
         WriteLog("[TesselMgr]渲染进程退出!");
         ExitProcess(0);
@@ -136,6 +145,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         ShortExit(singleInstance);
     // Never destroyed: its detached workers keep running until the process ends.
     DlgMain& mainWindow = *new DlgMain;
-    RunMainWindow(mainWindow, account, password, singleInstance.Handle());
+    RunMainWindow(mainWindow, account, password, singleInstance.Handle(), jsEvent);
     NormalExit(singleInstance, modulePath, const_cast<uint8_t*>(&mainWindow.m_reportingHistory));
 }

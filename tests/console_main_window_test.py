@@ -1,9 +1,13 @@
 """A whole sign-in under Wine: the console signs in against the stand-in web service and opens its
-main window, found by its class "DlgMain" and title; closing it ends the session."""
+main window, found by its class "DlgMain" and title; its refresh worker fetches the abnormal netbars,
+the groups and the counters, the browsing history is loaded; closing it reports the history and
+ends the session."""
 import os
 import subprocess
 import sys
+import time
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
@@ -12,20 +16,52 @@ from console_run import PROBE, close_main_window, install  # noqa: E402
 from web_service_peer import WebServicePeer  # noqa: E402
 
 TEST_KEY = "TestKey_16bytes!"
+STATISTICS_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "statistics_server.py")
+# What the running main window asks the service for without being told to.
+REFRESH_PATHS = ["clientapi/geteventnetbar", "clientapi/showallgroup", "clientapi/log/num",
+                 "clientapi/geteventnum", "clientapi/getuselog"]
+
+
+def statistics(path):
+    with urllib.request.urlopen("http://127.0.0.1:8888" + path, timeout=10) as answer:
+        return answer.read().decode("latin-1")
+
+
+def wait_for_statistics(timeout=60):
+    """The number of records the statistics server stored, once there is one or the time ran out."""
+    deadline = time.monotonic() + timeout
+    while int(statistics("/__count")) == 0 and time.monotonic() < deadline:
+        time.sleep(0.5)
+    return int(statistics("/__count"))
+
+
+def wait_for_requests(service, folder, paths, timeout=60):
+    """The paths that got no request before the time ran out."""
+    deadline = time.monotonic() + timeout
+    missing = list(paths)
+    while missing and time.monotonic() < deadline:
+        missing = [path for path in missing if service_requests(service, folder, path) == 0]
+        time.sleep(0.5)
+    return missing
 
 
 class MainWindowTest(unittest.TestCase):
     def test_signed_in_console_opens_its_main_window(self):
         folder = install("main-window")
-        with WebServicePeer(folder, TEST_KEY) as service:
+        with WebServicePeer(folder, TEST_KEY) as service, \
+                peerkit.Peer(STATISTICS_SERVER, port=8888, lifetime=140):
             with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines())
+                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
             console = subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), "LogCancel"],
                                        cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 typed = subprocess.run([peerkit.WINE64, PROBE, "signin", "13800000000", "Demo@2026", "30000"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
                 self.assertEqual(0, typed.returncode)
+                self.assertEqual([], wait_for_requests(service, folder, REFRESH_PATHS))
+                # The version and activity reports of the running console.
+                self.assertGreater(wait_for_statistics(), 0)
+                self.assertTrue(statistics("/__last").startswith("opt=put&"), statistics("/__last"))
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 self.assertEqual(0, console.wait(timeout=60))
             finally:
@@ -33,6 +69,8 @@ class MainWindowTest(unittest.TestCase):
                     console.kill()
             self.assertEqual(1, service_requests(service, folder, "clientapi/singlelogin"))
             self.assertEqual(1, service_requests(service, folder, "clientapi/logout"))
+            # The loaded history holds the one gid of the groups; closing reports it once.
+            self.assertEqual(1, service_requests(service, folder, "clientapi/setuselog"))
         self.assertIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), read_log(folder))
 
 

@@ -14,9 +14,10 @@
 #include "WebApiClient.h"
 #include "WindowMessages.h"
 
+const wchar_t DlgMain::kTitle[] = L"Tarvo控制台";
+
 namespace {
 
-const wchar_t kConsoleTitle[] = L"Tarvo控制台";
 constexpr DWORD kDialogStyle = 0x96CA0000;
 constexpr int kDialogSize = 135;
 // The account pop-up stands beside the left bar.
@@ -32,6 +33,7 @@ DlgMain::DlgMain(IMainWindowEnvironment& environment) : m_environment(environmen
     InitializeCriticalSection(&m_abnormalLock);
     InitializeCriticalSection(&m_jsQueueLock);
     InitializeCriticalSection(&m_sessionLock);
+    InitializeCriticalSection(&m_browserLock);
 }
 
 DlgMain::~DlgMain()
@@ -51,6 +53,7 @@ DlgMain::~DlgMain()
     if (m_hWnd && IsWindow(m_hWnd)) {
         DestroyWindow(m_hWnd);
     }
+    DeleteCriticalSection(&m_browserLock);
     DeleteCriticalSection(&m_sessionLock);
     DeleteCriticalSection(&m_jsQueueLock);
     DeleteCriticalSection(&m_abnormalLock);
@@ -76,12 +79,13 @@ void DlgMain::Init()
         CLock hold(m_webTokenLock);
         m_webToken = m_webApi->GetWebToken();
     }
+    m_workers = std::make_unique<CMainWindowWorkers>(m_environment, MainWindowWebApi(*m_webApi), m_hWnd);
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     StartWorkers({{"DailyRestartThread", &DlgMain::DailyRestartThread},
                   {"TokenKeepAliveThread", &DlgMain::TokenKeepAliveThread},
                   {"RefreshThread", &DlgMain::RefreshThread}});
     ShowTutorialOnFirstRun();
-    SetWindowTextW(m_hWnd, kConsoleTitle);
+    SetWindowTextW(m_hWnd, kTitle);
     SetTimer(m_hWnd, kStartTimer, 20, nullptr);
     CenterWindow(m_hWnd);
 }

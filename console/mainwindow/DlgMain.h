@@ -16,6 +16,7 @@
 #include "HandleGateServerBase.h"
 #include "MainWindowEnvironment.h"
 #include "MainWindowRecords.h"
+#include "MainWindowWorkers.h"
 #include "NetbarInfo.h"
 #include "NetbarListOwner.h"
 #include "RemoteLaunchHost.h"
@@ -38,6 +39,7 @@ public:
     static constexpr int64_t kRemoteSessionTimeoutSeconds = 20;
     static constexpr int64_t kRefreshGapSeconds = 4;
     static constexpr int kNoSavedTab = -1;
+    static const wchar_t kTitle[];
 
     explicit DlgMain(IMainWindowEnvironment& environment = SystemMainWindowEnvironment());
     ~DlgMain() override;
@@ -51,6 +53,8 @@ public:
     UiLib::CControlUI* CreateControl(const wchar_t* className) override;
 
     std::string GetWebToken();
+    // Posts the pending counters when both calls succeed; the refresh worker and page commands.
+    bool RefreshPendingNum();
     // IRemoteLaunchHost: what the remote launches take from the main window.
     std::string GetAccount() const override { return m_account; }
     void SetTabFlags(int page);
@@ -69,6 +73,13 @@ public:
     // Groups (the parsing of the service's list; the rest lands with the history and pages).
     void ParseGroups(const std::string& text);
     void ClearGroups();
+    // A copy of the first netbar with that gid over all groups; a default record when none.
+    NetbarInfo FindNetbarByGid(const std::wstring& gid) const;
+    // The flags of the first netbar with that gid, under the abnormal lock; false when none.
+    bool LookupNetbarState(const std::wstring& gid, uint8_t& statusOk, uint8_t& online);
+    // A page renamed a netbar (any thread): the main thread renames its rows and records.
+    void NavigateNewNetbar(const std::string& newName, const std::string& gid);
+    const std::vector<NetbarInfo>& GetHistory() const { return m_history; }
 
     // INetbarListOwner: what the rows ask for.
     HWND GetOwnerWindow() const override { return m_hWnd; }
@@ -136,6 +147,9 @@ private:
     void StoreDragHookWindow();
     void StartGateReceiver();
     void OpenDashboardPage();
+    // Creates the browser the first time, navigates it later; any thread, touches no control.
+    void ShowDashboard(const RECT& clientArea);
+    void Navigate(const std::string& address);
     void SetListMode(WPARAM mode, const char* gid);
     void RenameNetbar(const NetbarInfo& record);
     void OpenNetbar(const NetbarInfo& record);
@@ -143,6 +157,8 @@ private:
     void ShowHistoryList();
     void ReportHistory();
     void StartLoadHistory();
+    void LoadHistoryThread();
+    void ReportHistoryThread(const std::string& text);
     void OnRetryRemote(WPARAM length, LPARAM bytes);
     void ShowRemoteAssistDlg();
     void SetPerformanceViewing(const std::string& serverCode, bool on);
@@ -157,6 +173,7 @@ private:
     CStatisticsQueue m_statQueue;
     CTXLRequestGataServer m_gateClient;
     CWebApiClient* m_webApi = nullptr;
+    std::unique_ptr<CMainWindowWorkers> m_workers;
     std::vector<NetbarGroupInfo> m_groups;
     std::vector<NetbarInfo> m_history;
     NetbarServerList* m_allList = nullptr;
@@ -168,6 +185,14 @@ private:
     std::deque<std::pair<WPARAM, std::unique_ptr<std::vector<VARIANT>>>> m_jsQueue;
     DlgUserInfo* m_userInfoDlg = nullptr;
     uint8_t m_browserShown = 0;
+    // The one page browser, made on the dashboard opener's thread and used from the main and
+    // page-command threads.
+    CRITICAL_SECTION m_browserLock;
+    std::shared_ptr<IPageBrowser> m_browser;
+    bool m_browserCreated = false;
+    // What the dashboard opener needs from the controls, read on the main thread before it starts.
+    bool m_openerShowsDashboard = false;
+    RECT m_openerArea = {};
     uint8_t m_remoteBusy = 0;
     uint8_t m_viewingPerformance = 0;
     UiLib::CTabLayoutUI* m_tabFunction = nullptr;
@@ -184,4 +209,5 @@ private:
     int64_t m_lastRefreshClick = 0;
     bool m_refreshClicked = false;
     bool m_historyLoadStarted = false;
+    std::string m_lastReportedHistory;
 };

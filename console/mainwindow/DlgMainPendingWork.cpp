@@ -8,35 +8,11 @@
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
-// Worker threads (refresh, daily restart, token keep-alive, dashboard opener, page commands):
-// not started work ends at once.
-void DlgMain::DailyRestartThread() {}
-void DlgMain::TokenKeepAliveThread() {}
-void DlgMain::RefreshThread() {}
-void DlgMain::OpenDashboardThread() {}
+// Page commands: not started work ends at once.
 void DlgMain::JsCommandThread() {}
 
-// First-run tutorial, drag hook and gate receiver.
-void DlgMain::ShowTutorialOnFirstRun() {}
-void DlgMain::StoreDragHookWindow() {}
-void DlgMain::RemoveDragHook() {}
+// Gate receiver.
 void DlgMain::StartGateReceiver() {}
-
-// Pages: without a browser only the list follows the page.
-void DlgMain::OpenDashboardPage()
-{
-    if (CurrentTab() != 0) {
-        return;
-    }
-    PostMessageW(WM_MAIN_LIST_MODE, 0, 0);
-}
-
-void DlgMain::OpenPendingListPage() { PostMessageW(WM_MAIN_LIST_MODE, 1, 0); }
-
-void DlgMain::OpenSingleBarPage(const std::string&, const std::string& gid)
-{
-    SendMessageW(WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
-}
 
 void DlgMain::SetListMode(WPARAM mode, const char* gid)
 {
@@ -64,12 +40,7 @@ void DlgMain::OpenNetbar(const NetbarInfo& record)
     SendMessageW(WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
 }
 
-// History, renaming and the page's remote work.
-void DlgMain::RenameNetbar(const NetbarInfo&) {}
-void DlgMain::AddHistory(const std::string&) {}
-void DlgMain::ShowHistoryList() {}
-void DlgMain::ReportHistory() {}
-void DlgMain::StartLoadHistory() {}
+// The page's remote work.
 void DlgMain::OnRetryRemote(WPARAM, LPARAM) {}
 void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
 void DlgMain::SetPerformanceViewing(const std::string&, bool) {}

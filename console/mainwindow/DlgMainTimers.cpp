@@ -44,6 +44,8 @@ void DlgMain::StartWorkers(const std::vector<std::pair<const char*, void (DlgMai
 void DlgMain::OnStartTimer()
 {
     KillTimer(m_hWnd, kStartTimer);
+    m_openerShowsDashboard = CurrentTab() == 0;
+    GetClientRect(m_hWnd, &m_openerArea);
     StartWorkers({{"OpenDashboardThread", &DlgMain::OpenDashboardThread}});
     Sleep(kStartSettleMs);
     // Topmost only while starting.

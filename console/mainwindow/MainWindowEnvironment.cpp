@@ -6,8 +6,12 @@
 #include <thread>
 
 #include "Files.h"
+#include "LogWriter.h"
+#include "Processes.h"
 
 namespace {
+
+constexpr DWORD kOwnPathBytes = 1024;
 
 class CSystemEnvironment : public IMainWindowEnvironment {
 public:
@@ -17,6 +21,20 @@ public:
     void OpenInBrowser(const std::wstring& address) override
     {
         ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+    void SleepMs(uint32_t ms) override { Sleep(ms); }
+    void StartOwnExecutable(const char* argument) override
+    {
+        char self[kOwnPathBytes] = {};
+        GetModuleFileNameA(nullptr, self, kOwnPathBytes);
+        RunAsAdministrator(self, argument);  // a failure is logged there
+    }
+    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&) override
+    {
+        // The browser host of this build creates no browsers (CCEF3Manager::CreateBrowser goes here);
+        // navigations then have no effect, as before a browser exists.
+        WriteLog("[TesselMgr] the browser host cannot create the page browser");
+        return nullptr;
     }
 };
 

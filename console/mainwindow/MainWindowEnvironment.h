@@ -1,11 +1,21 @@
 #pragma once
-// What the main window takes from the system: the clock, its detached worker threads and the
-// system browser. Tests hand in their own to set the time and to see which workers would start.
+// What the main window takes from the system: the clock and the workers' waits, its detached
+// worker threads, the system browser and the start of a new console. Tests hand in their own to
+// set the time, to pass the waits at once and to see which workers would start.
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+// The main window's one page browser.
+class IPageBrowser {
+public:
+    virtual ~IPageBrowser() = default;
+    // Hands the load to the browser's own thread.
+    virtual void NavigateTo(const std::string& address) = 0;
+};
 
 class IMainWindowEnvironment {
 public:
@@ -17,6 +27,14 @@ public:
     virtual void StartDetached(const char* name, std::function<void()> body) = 0;
     // Hands an address to the system's browser.
     virtual void OpenInBrowser(const std::wstring& address) = 0;
+    // The workers' waits (hours for the daily restart, minutes for the keep-alive).
+    virtual void SleepMs(uint32_t ms) = 0;
+    // Starts the console's own executable with one argument, as administrator.
+    virtual void StartOwnExecutable(const char* argument) = 0;
+    // The windowed page browser in parent over area, loading address, hidden until its first load
+    // ends; null when no browser could be made.
+    virtual std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND parent, const RECT& area,
+                                                            const std::string& address) = 0;
 
 protected:
     ~IMainWindowEnvironment() = default;

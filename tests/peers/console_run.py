@@ -52,7 +52,10 @@ def remember_setting(name, value, key):
 
 
 def install(name, extra_files=()):
-    """A fresh folder holding the console and its libraries."""
+    """A fresh folder holding the console and its libraries; the prefix's first-run tutorial is
+    marked as seen, so a signed-in console goes straight to its main window."""
+    subprocess.run([peerkit.WINE64, "reg", "add", peerkit.SETTINGS_KEY, "/v", "MgrFisrtRun", "/t", "REG_DWORD",
+                    "/d", "0", "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
     return peerkit.fresh_install_dir(name, CONSOLE_FILES + list(extra_files))
 
 

@@ -228,7 +228,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
     def do_GET(self):
-        if not self.qr.serve(self):
+        if self.demo and web_service_demo.page(self.path):
+            self.send_text(200, web_service_demo.page(self.path), "text/html; charset=utf-8")
+        elif not self.qr.serve(self):
             self.send_text(404, "<html><body>no such page</body></html>", "text/html")
 
     def do_POST(self):

@@ -6,6 +6,8 @@ A newcomer signs in with one of these on 127.0.0.1; nothing here is a real accou
   QR sign-in                the QR page counts as scanned after a few seconds (qr_pages.py) and
                             sends the QR window on to the portal with a demo token
 Any QR token is accepted. Other accounts or passwords are refused.
+The data paths answer with groups holding online, offline and abnormal netbars, pending counters
+and a browsing history; GET / serves the dashboard, pending-list and single-netbar page.
 """
 
 PASSWORD = "Demo@2026"
@@ -23,8 +25,50 @@ GROUPS = {
             {"netbar_name": "光速电竞", "gid": 2001, "online_status": True},
             {"netbar_name": "飞跃网吧", "gid": 2002, "online_status": False}]},
     ],
-    "mine_group": [],
+    "mine_group": [
+        {"group_name": "我的收藏", "group_id": 9, "netbar_list": [
+            {"netbar_name": "星际网咖", "gid": 1001}]},
+    ],
 }
+# One online and one offline netbar of the groups are abnormal; the counters and the history name
+# netbars of the groups too.
+ABNORMAL_GIDS = ["1002", "2002"]
+PENDING = {"log_num": 4, "event_all": 7, "event_red": 2}
+HISTORY = "2001-1001-"
+
+DATA_ANSWERS = {
+    "clientapi/showallgroup": {"status": 200, "data": GROUPS},
+    "clientapi/geteventnetbar": {"status": 200, "data": [{"gid": gid} for gid in ABNORMAL_GIDS]},
+    "clientapi/log/num": {"status": 200, "data": {"num": PENDING["log_num"]}},
+    "clientapi/geteventnum": {"status": 200, "data": {"all": PENDING["event_all"], "red": PENDING["event_red"]}},
+    "clientapi/getuselog": {"status": 200, "data": {"gid_list": HISTORY}},
+    "clientapi/setuselog": {"status": 200},
+    "clientapi/checkwebtoken": {"status": 200},
+}
+
+# The service's pages: one small page that shows the part its address names (#/Dashboard,
+# #/PendingList, #/SingleBar) and calls the console's two page objects.
+PAGE_HTML = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Tarvo</title></head>
+<body style="font-family:sans-serif;margin:0">
+<div style="height:25px;background:#2d6cdf;color:#fff;padding:4px 10px">Tarvo</div>
+<h2 id="page"></h2><pre id="answer"></pre>
+<script>
+var page = (location.hash.replace("#/", "") || "Dashboard");
+document.getElementById("page").textContent = page;
+if (typeof RUZidivuVed !== "undefined") {
+  document.getElementById("answer").textContent = RUZidivuVed.MatrixCommunicateSync("Hello", "{}");
+}
+if (typeof DADariduDiro !== "undefined") {
+  DADariduDiro.MatrixCommunicateAsyn("PageLoaded", JSON.stringify({"page": page}));
+}
+</script></body></html>
+"""
+
+
+def page(path):
+    """The HTML of a page address (its query and fragment are the page's own), or None."""
+    return PAGE_HTML if path == "/" or path.startswith("/?") else None
 
 
 def _token(name):
@@ -57,6 +101,6 @@ def answer(path, request):
         return _refusal(403, "该手机号未注册")
     if path == "clientapi/scan/check/token":
         return _token("Scan") if request.get("uc_token") else _refusal(403, "二维码已失效")
-    if path == "clientapi/showallgroup":
-        return {"json": {"status": 200, "data": GROUPS}}
+    if path in DATA_ANSWERS:
+        return {"json": DATA_ANSWERS[path]}
     return None

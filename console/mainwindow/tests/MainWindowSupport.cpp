@@ -3,10 +3,15 @@
 #include "NetbarServerGroup.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
+#include "Registry.h"
 #include "WindowMessages.h"
 
-MainWindowUnderTest::MainWindowUnderTest() : window(environment)
+MainWindowUnderTest::MainWindowUnderTest(bool tutorialSeen) : window(environment)
 {
+    if (tutorialSeen) {
+        const DWORD seen = 0;
+        WriteRegDword(kSettingsKey, kFirstRunValue, &seen);
+    }
     window.Create(nullptr, L"Tarvo控制台", 0x10CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
     UiLib::Testing::PumpMessages(120);  // the start timer

@@ -2,6 +2,7 @@
 // Browsers, their frames and the browser-side host.
 #include <windows.h>
 #include "cef_base.h"
+#include "cef_render_handler.h"
 #include "cef_request_context.h"
 #include "cef_values.h"
 #include "cef_v8.h"
@@ -108,4 +109,12 @@ public:
     virtual void WasHidden(bool hidden) = 0;
     virtual void NotifyMoveOrResizeStarted() = 0;
     virtual void CloseDevTools() = 0;
+    // Off-screen browsers, from any thread (the host window's thread feeds them); the next paint
+    // shows their effect: a click marks its point, a key down colours the view.
+    virtual void SendKeyEvent(const CefKeyEvent& event) = 0;
+    virtual void SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_button_type_t type, bool mouseUp,
+                                     int clickCount) = 0;
+    virtual void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) = 0;
+    virtual void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) = 0;
+    virtual void SendFocusEvent(bool setFocus) = 0;
 };

@@ -1,9 +1,14 @@
 #pragma once
 // The client of one browser and the handlers through which the browser reports to it (TID_UI).
+#include <cstdint>
 #include "cef_browser.h"
+#include "cef_render_handler.h"
 
 class CefLifeSpanHandler : public CefBase {
 public:
+    // The page asked for a new window; return true to cancel it (the layer opens no pop-up window itself).
+    virtual bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                               const CefString& targetFrameName) { return false; }
     virtual void OnAfterCreated(CefRefPtr<CefBrowser> browser) {}
     // Return false to let the layer go on closing (a windowed browser's top-level window gets WM_CLOSE).
     virtual bool DoClose(CefRefPtr<CefBrowser> browser) { return false; }
@@ -38,8 +43,49 @@ public:
     virtual void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {}
 };
 
+class CefRequest : public CefBase {
+public:
+    virtual CefString GetURL() = 0;
+    virtual CefString GetReferrerURL() = 0;
+};
+
+class CefRequestHandler : public CefBase {
+public:
+    // Return true to cancel the navigation.
+    virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefRequest> request, bool isRedirect) { return false; }
+};
+
+class CefDownloadItem : public CefBase {
+public:
+    virtual CefString GetURL() = 0;
+    virtual CefString GetSuggestedFileName() = 0;
+};
+
+class CefBeforeDownloadCallback : public CefBase {
+public:
+    virtual void Continue(const CefString& downloadPath, bool showDialog) = 0;
+};
+
+class CefDownloadHandler : public CefBase {
+public:
+    // A download not continued through the callback is dropped.
+    virtual void OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
+                                  const CefString& suggestedName, CefRefPtr<CefBeforeDownloadCallback> callback) {}
+};
+
+class CefKeyboardHandler : public CefBase {
+public:
+    // Return true when the key was handled (the page does not see it).
+    virtual bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, MSG* osEvent) { return false; }
+};
+
 class CefClient : public CefBase {
 public:
+    virtual CefRefPtr<CefDownloadHandler> GetDownloadHandler() { return nullptr; }
+    virtual CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() { return nullptr; }
+    virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
+    virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
     virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
     virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
     virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }

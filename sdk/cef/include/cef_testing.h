@@ -9,7 +9,8 @@
 #include "cef_command_line.h"
 #include "cef_task.h"
 
-// Events: "log: TEXT", "message to browser: NAME [ARGS]", "message to renderer: NAME [ARGS]",
+// Events: "host ID: CALL" (host calls that act on the browser: WasHidden, WasResized, SetFocus,
+// NotifyMoveOrResizeStarted, CloseBrowser), "log: TEXT", "message to browser: NAME [ARGS]", "message to renderer: NAME [ARGS]",
 // "extension: NAME", "console: TEXT", "script error: TEXT".
 CEF_EXPORT std::vector<std::string> CefTestEvents();
 // Violations: calls on the wrong thread, messages to closed browsers, shutdown with open browsers...
@@ -29,6 +30,26 @@ CEF_EXPORT bool CefTestEvalInPage(int browserId, const std::string& code, std::s
                                   int timeoutMs = 10000);
 // The renderer-side context of the browser's current page; call on TID_RENDERER.
 CEF_EXPORT CefRefPtr<CefV8Context> CefTestPageContext(int browserId);
+// Makes the next CefInitialize, or every CefBrowserHost::CreateBrowser while set, fail.
+CEF_EXPORT void CefTestFailNextInitialize();
+CEF_EXPORT void CefTestFailBrowserCreation(bool fail);
+// Browsers requested from now on are created this much later on the UI thread.
+CEF_EXPORT void CefTestSetCreationDelay(int delayMs);
+// What the last CefInitialize and each CefBrowserHost::CreateBrowser were given, as given.
+struct CefTestBrowserRequest {
+    CefWindowInfo windowInfo;
+    CefBrowserSettings settings;
+    std::wstring url;
+    bool hasRequestContext = false;
+    CefRequestContextSettings contextSettings;
+};
+CEF_EXPORT CefSettings CefTestInitializeSettings();
+CEF_EXPORT std::vector<CefTestBrowserRequest> CefTestBrowserRequests();
+// The page of the browser asks for a new window, starts a download or gets a key press; each runs
+// on the UI thread like the engine's own events.
+CEF_EXPORT void CefTestRequestPopup(int browserId, const std::string& url);
+CEF_EXPORT void CefTestStartDownload(int browserId, const std::string& url, const std::string& suggestedName);
+CEF_EXPORT void CefTestPressKey(int browserId, int windowsKeyCode);
 // Page heaps and browsers still in memory (kept by a context, a value, a frame...); read them once
 // the layer's threads are idle.
 CEF_EXPORT int CefTestLivePageHeaps();

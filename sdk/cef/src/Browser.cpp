@@ -14,6 +14,9 @@ std::map<int, CefRefPtr<BrowserCore>> g_browsers;
 CefRefPtr<CefApp> g_app;
 std::atomic<int> g_nextBrowserId{1};
 std::atomic<int> g_liveBrowsers{0};
+std::atomic<bool> g_failCreation{false};
+std::atomic<int> g_creationDelayMs{0};
+std::vector<CefTestBrowserRequest> g_requests;  // under g_registryLock
 const wchar_t kBrowserWindowClass[] = L"CefBrowserWindow";
 
 void PostTo(CefThreadId thread, std::function<void()> closure)
@@ -26,6 +29,32 @@ CefRefPtr<CefRenderProcessHandler> RenderHandler()
     CefRefPtr<CefApp> app = RunningApp();
     return app ? app->GetRenderProcessHandler() : nullptr;
 }
+
+void RecordBrowserRequest(const CefWindowInfo& windowInfo, const CefBrowserSettings& settings, const CefString& url,
+                          CefRefPtr<CefRequestContext> context)
+{
+    CefTestBrowserRequest request;
+    request.windowInfo = windowInfo;
+    request.settings = settings;
+    request.url = url.ToWString();
+    request.hasRequestContext = context.get() != nullptr;
+    if (context)
+        request.contextSettings = RequestContextSettings(context);
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    g_requests.push_back(request);
+}
+
+class RequestImpl : public CefRequest {
+public:
+    RequestImpl(const std::wstring& url, const std::wstring& referrer) : m_url(url), m_referrer(referrer) {}
+    CefString GetURL() override { return m_url; }
+    CefString GetReferrerURL() override { return m_referrer; }
+
+private:
+    std::wstring m_url;
+    std::wstring m_referrer;
+    IMPLEMENT_REFCOUNTING(RequestImpl);
+};
 
 // A frame or host kept after its browser was released keeps the browser's core: once the browser
 // has closed it is no longer valid and reaches nothing.
@@ -73,22 +102,107 @@ public:
     explicit BrowserHostImpl(BrowserCore* core) : m_core(core) {}
 
     CefRefPtr<CefBrowser> GetBrowser() override { return m_core->BrowserSide(); }
-    void CloseBrowser(bool forceClose) override { m_core->Close(forceClose); }
+    // Closing a closed browser is ignored, as the engine does.
+    void CloseBrowser(bool forceClose) override
+    {
+        if (!m_core->IsClosed())
+            RecordHostCall(forceClose ? "CloseBrowser true" : "CloseBrowser false");
+        m_core->Close(forceClose);
+    }
     void SetFocus(bool focus) override
     {
         HWND window = m_core->Window();
-        if (RequireThread(TID_UI, "CefBrowserHost::SetFocus") && focus && window)
+        if (!RequireThread(TID_UI, "CefBrowserHost::SetFocus"))
+            return;
+        RecordHostCall(focus ? "SetFocus true" : "SetFocus false");
+        if (focus && window)
             ::SetFocus(window);
     }
     HWND GetWindowHandle() override { return m_core->Window(); }
     CefRefPtr<CefClient> GetClient() override { return m_core->Client(); }
     CefRefPtr<CefRequestContext> GetRequestContext() override { return m_core->RequestContext(); }
-    void WasResized() override { RequireThread(TID_UI, "CefBrowserHost::WasResized"); }
-    void WasHidden(bool) override { RequireThread(TID_UI, "CefBrowserHost::WasHidden"); }
-    void NotifyMoveOrResizeStarted() override { RequireThread(TID_UI, "CefBrowserHost::NotifyMoveOrResizeStarted"); }
+    void WasResized() override
+    {
+        if (!RequireThread(TID_UI, "CefBrowserHost::WasResized"))
+            return;
+        RecordHostCall("WasResized");
+        if (m_core->Offscreen())
+            m_core->Repaint(true);
+    }
+    void SendKeyEvent(const CefKeyEvent& event) override
+    {
+        if (!Offscreen("SendKeyEvent"))
+            return;
+        RecordHostCall("SendKeyEvent type " + std::to_string(event.type) + " code " +
+                       std::to_string(event.windows_key_code) + " modifiers " + std::to_string(event.modifiers) +
+                       (event.is_system_key ? " system" : ""));
+        if (event.type == KEYEVENT_RAWKEYDOWN) {
+            m_core->Offscreen()->ColourForKey(event.windows_key_code);
+            m_core->Repaint(true);
+        }
+    }
+    void SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_button_type_t type, bool mouseUp,
+                             int clickCount) override
+    {
+        if (!Offscreen("SendMouseClickEvent"))
+            return;
+        RecordHostCall("SendMouseClickEvent " + Point(event) + " button " + std::to_string(type) +
+                       (mouseUp ? " up" : " down") + " count " + std::to_string(clickCount));
+        if (!mouseUp)
+            m_core->Repaint(false, m_core->Offscreen()->AddClickMark(event.x, event.y));
+    }
+    void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) override
+    {
+        if (!Offscreen("SendMouseMoveEvent"))
+            return;
+        RecordHostCall("SendMouseMoveEvent " + Point(event) + (mouseLeave ? " leave" : ""));
+        CefRefPtr<BrowserCore> core = m_core;
+        CefPostTask(TID_UI, CefCreateClosureTask([core] {
+            if (!core->IsClosed())
+                core->Offscreen()->MouseMoved(core->BrowserSide(), core->Client());
+        }));
+    }
+    void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) override
+    {
+        if (Offscreen("SendMouseWheelEvent"))
+            RecordHostCall("SendMouseWheelEvent " + Point(event) + " delta " + std::to_string(deltaX) + "," +
+                           std::to_string(deltaY));
+    }
+    void SendFocusEvent(bool setFocus) override
+    {
+        if (Offscreen("SendFocusEvent"))
+            RecordHostCall(setFocus ? "SendFocusEvent true" : "SendFocusEvent false");
+    }
+    void WasHidden(bool hidden) override
+    {
+        if (RequireThread(TID_UI, "CefBrowserHost::WasHidden"))
+            RecordHostCall(hidden ? "WasHidden true" : "WasHidden false");
+    }
+    // The parent window's own thread reports its moves: allowed on any thread.
+    void NotifyMoveOrResizeStarted() override { RecordHostCall("NotifyMoveOrResizeStarted"); }
     void CloseDevTools() override {}
 
 private:
+    static std::string Point(const CefMouseEvent& event)
+    {
+        return std::to_string(event.x) + "," + std::to_string(event.y) + " modifiers " +
+               std::to_string(event.modifiers);
+    }
+    bool Offscreen(const char* call)
+    {
+        if (m_core->Offscreen())
+            return true;
+        RecordViolation(std::string("CefBrowserHost::") + call + " on a windowed browser");
+        return false;
+    }
+    void RecordHostCall(const std::string& call)
+    {
+        if (m_core->IsClosed())
+            RecordViolation("CefBrowserHost::" + call + " on closed browser " + std::to_string(m_core->Id()));
+        else
+            RecordEvent("host " + std::to_string(m_core->Id()) + ": " + call);
+    }
+
     CefRefPtr<BrowserCore> m_core;
     IMPLEMENT_REFCOUNTING(BrowserHostImpl);
 };
@@ -234,6 +348,8 @@ BrowserCore::BrowserCore(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> c
     : m_id(g_nextBrowserId++), m_windowInfo(windowInfo), m_client(client), m_requestContext(context)
 {
     ++g_liveBrowsers;
+    if (windowInfo.windowless_rendering_enabled)
+        m_offscreen.reset(new OffscreenView());
     m_browserSide = new BrowserImpl(this, false);
     m_rendererSide = new BrowserImpl(this, true);
 }
@@ -326,6 +442,8 @@ void BrowserCore::CreateOnUiThread(const std::wstring& url)
     });
     if (CefRefPtr<CefLifeSpanHandler> lifeSpan = m_client->GetLifeSpanHandler())
         lifeSpan->OnAfterCreated(BrowserSide());
+    if (m_offscreen)
+        m_offscreen->PaintAll(BrowserSide(), m_client);
     StartNavigation(url, true);
 }
 
@@ -374,6 +492,10 @@ void BrowserCore::StopLoad()
 
 void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
 {
+    if (CefRefPtr<CefRequestHandler> requests = m_client->GetRequestHandler()) {
+        if (requests->OnBeforeBrowse(BrowserSide(), MainFrame(false), new RequestImpl(url, Url()), false))
+            return;
+    }
     auto navigation = std::make_shared<Navigation>();
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -453,6 +575,21 @@ void BrowserCore::FinishNavigation(std::shared_ptr<Navigation> navigation)
     NotifyLoadingState(false);
     if (HWND window = Window())
         InvalidateRect(window, nullptr, TRUE);
+    if (m_offscreen)
+        m_offscreen->PaintAll(browser, m_client);
+}
+
+void BrowserCore::Repaint(bool whole, CefRect area)
+{
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_UI, [self, whole, area] {
+        if (self->IsClosed())
+            return;
+        if (whole)
+            self->m_offscreen->PaintAll(self->BrowserSide(), self->m_client);
+        else
+            self->m_offscreen->PaintArea(self->BrowserSide(), self->m_client, area);
+    });
 }
 
 void BrowserCore::NotifyLoadingState(bool loading)
@@ -592,15 +729,35 @@ void BrowserCore::ReleasePageContext()
     context->Detach();
 }
 
-bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const CefString& url,
-                                   const CefBrowserSettings&, CefRefPtr<CefRequestContext> requestContext)
+void CefTestFailBrowserCreation(bool fail)
 {
+    g_failCreation = fail;
+}
+
+void CefTestSetCreationDelay(int delayMs)
+{
+    g_creationDelayMs = delayMs;
+}
+
+std::vector<CefTestBrowserRequest> CefTestBrowserRequests()
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    return g_requests;
+}
+
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const CefString& url,
+                                   const CefBrowserSettings& settings, CefRefPtr<CefRequestContext> requestContext)
+{
+    RecordBrowserRequest(windowInfo, settings, url, requestContext);
     if (!RunningApp() || !client) {
         RecordViolation(client ? "CefBrowserHost::CreateBrowser before CefInitialize"
                                : "CefBrowserHost::CreateBrowser without a client");
         return false;
     }
+    if (g_failCreation)
+        return false;
     CefRefPtr<BrowserCore> core = new BrowserCore(windowInfo, client, requestContext);
     std::wstring address = url.ToWString();
-    return CefPostTask(TID_UI, CefCreateClosureTask([core, address] { core->CreateOnUiThread(address); }));
+    return CefPostDelayedTask(TID_UI, CefCreateClosureTask([core, address] { core->CreateOnUiThread(address); }),
+                              g_creationDelayMs);
 }

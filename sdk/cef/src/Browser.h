@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 #include <vector>
+#include <memory>
+#include "OffscreenView.h"
 #include "V8Engine.h"
 #include "cef_app.h"
 #include "cef_client.h"
@@ -13,6 +15,9 @@ class BrowserCore;
 // The application given to CefInitialize; null outside its run.
 CefRefPtr<CefApp> RunningApp();
 void SetRunningApp(CefRefPtr<CefApp> app);
+
+// The settings a context was created with.
+CefRequestContextSettings RequestContextSettings(CefRefPtr<CefRequestContext> context);
 
 // Every browser between creation and close, by identifier.
 CefRefPtr<BrowserCore> FindBrowser(int id);
@@ -49,6 +54,10 @@ public:
     void Close(bool force);
     // The browser window went away (its parent closed): the browser is gone.
     void OnWindowDestroyed();
+    // Off-screen browsers only (null otherwise): the view and its repaint on the UI thread, all of it
+    // or one area.
+    OffscreenView* Offscreen() { return m_offscreen.get(); }
+    void Repaint(bool whole, CefRect area = CefRect());
     bool SendToRenderer(CefRefPtr<CefProcessMessage> message);
     bool SendToBrowser(CefRefPtr<CefProcessMessage> message);
     // Renderer thread only.
@@ -69,6 +78,7 @@ private:
     CefWindowInfo m_windowInfo;
     CefRefPtr<CefClient> m_client;
     CefRefPtr<CefRequestContext> m_requestContext;
+    std::unique_ptr<OffscreenView> m_offscreen;
     std::mutex m_lock;
     CefRefPtr<CefBrowser> m_browserSide;
     CefRefPtr<CefBrowser> m_rendererSide;

@@ -1,4 +1,6 @@
 #include <windows.h>
+#include <atomic>
+#include <mutex>
 #include "Browser.h"
 #include "CommandLine.h"
 #include "LogSettings.h"
@@ -7,8 +9,13 @@
 #include "TaskThreads.h"
 #include "V8Engine.h"
 #include "cef_app.h"
+#include "cef_testing.h"
 
 namespace {
+
+std::mutex g_settingsLock;
+CefSettings g_lastSettings;
+std::atomic<bool> g_failNextInitialize{false};
 
 class EmptyApp : public CefApp {
     IMPLEMENT_REFCOUNTING(EmptyApp);
@@ -53,10 +60,16 @@ int CefExecuteProcess(const CefMainArgs&, CefRefPtr<CefApp> application, void*)
 
 bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<CefApp> application, void*)
 {
+    {
+        std::lock_guard<std::mutex> guard(g_settingsLock);
+        g_lastSettings = settings;
+    }
     if (RunningApp()) {
         RecordViolation("CefInitialize called twice");
         return false;
     }
+    if (g_failNextInitialize.exchange(false))
+        return false;
     if (!settings.multi_threaded_message_loop)
         RecordViolation("CefInitialize without multi_threaded_message_loop: the UI thread runs its own loop anyway");
     if (!application)
@@ -93,4 +106,15 @@ void CefShutdown()
     });
     StopTaskThreads();
     SetRunningApp(nullptr);
+}
+
+void CefTestFailNextInitialize()
+{
+    g_failNextInitialize = true;
+}
+
+CefSettings CefTestInitializeSettings()
+{
+    std::lock_guard<std::mutex> guard(g_settingsLock);
+    return g_lastSettings;
 }

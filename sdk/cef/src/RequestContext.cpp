@@ -1,3 +1,4 @@
+#include "Browser.h"
 #include "cef_request_context.h"
 
 namespace {
@@ -11,6 +12,7 @@ public:
     bool IsGlobal() override { return m_global; }
     CefString GetCachePath() override { return m_settings.cache_path; }
     CefRefPtr<CefRequestContextHandler> GetHandler() override { return m_handler; }
+    const CefRequestContextSettings& Settings() const { return m_settings; }
 
 private:
     CefRequestContextSettings m_settings;
@@ -30,4 +32,9 @@ CefRefPtr<CefRequestContext> CefRequestContext::CreateContext(const CefRequestCo
                                                               CefRefPtr<CefRequestContextHandler> handler)
 {
     return new RequestContextImpl(settings, handler, false);
+}
+
+CefRequestContextSettings RequestContextSettings(CefRefPtr<CefRequestContext> context)
+{
+    return static_cast<RequestContextImpl*>(context.get())->Settings();
 }

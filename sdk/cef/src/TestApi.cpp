@@ -1,5 +1,6 @@
 #include <memory>
 #include "Browser.h"
+#include "Records.h"
 #include "Text.h"
 #include "cef_testing.h"
 
@@ -43,4 +44,76 @@ bool CefTestEvalInPage(int browserId, const std::string& code, std::string& resu
     }, timeoutMs);
     result = ran ? outcome->value : "timed out";
     return ran && outcome->ok;
+}
+
+namespace {
+class DownloadItemImpl : public CefDownloadItem {
+public:
+    DownloadItemImpl(const std::wstring& url, const std::wstring& name) : m_url(url), m_name(name) {}
+    CefString GetURL() override { return m_url; }
+    CefString GetSuggestedFileName() override { return m_name; }
+
+private:
+    std::wstring m_url;
+    std::wstring m_name;
+    IMPLEMENT_REFCOUNTING(DownloadItemImpl);
+};
+
+// The layer keeps no downloaded file: a download continued here is only recorded.
+class DownloadCallbackImpl : public CefBeforeDownloadCallback {
+public:
+    void Continue(const CefString& downloadPath, bool) override
+    {
+        RecordEvent("download continued: " + downloadPath.ToString());
+    }
+    IMPLEMENT_REFCOUNTING(DownloadCallbackImpl);
+};
+
+// Runs an event of an open browser's client on the UI thread.
+void RaiseOnUiThread(int browserId, const char* what, std::function<void(CefRefPtr<BrowserCore>)> event)
+{
+    CefPostTask(TID_UI, CefCreateClosureTask([browserId, what, event] {
+        CefRefPtr<BrowserCore> core = FindBrowser(browserId);
+        if (!core || core->IsClosed()) {
+            RecordViolation(std::string(what) + " for closed browser " + std::to_string(browserId));
+            return;
+        }
+        event(core);
+    }));
+}
+}
+
+void CefTestRequestPopup(int browserId, const std::string& url)
+{
+    std::wstring target = Utf8ToUtf16(url);
+    RaiseOnUiThread(browserId, "pop-up", [target](CefRefPtr<BrowserCore> core) {
+        CefRefPtr<CefLifeSpanHandler> lifeSpan = core->Client()->GetLifeSpanHandler();
+        if (!lifeSpan || !lifeSpan->OnBeforePopup(core->BrowserSide(), core->MainFrame(false), target, CefString()))
+            RecordEvent("pop-up window opened: " + Utf16ToUtf8(target));
+    });
+}
+
+void CefTestStartDownload(int browserId, const std::string& url, const std::string& suggestedName)
+{
+    std::wstring address = Utf8ToUtf16(url), name = Utf8ToUtf16(suggestedName);
+    RaiseOnUiThread(browserId, "download", [address, name](CefRefPtr<BrowserCore> core) {
+        if (CefRefPtr<CefDownloadHandler> downloads = core->Client()->GetDownloadHandler())
+            downloads->OnBeforeDownload(core->BrowserSide(), new DownloadItemImpl(address, name), name,
+                                        new DownloadCallbackImpl());
+    });
+}
+
+void CefTestPressKey(int browserId, int windowsKeyCode)
+{
+    RaiseOnUiThread(browserId, "key", [windowsKeyCode](CefRefPtr<BrowserCore> core) {
+        CefRefPtr<CefKeyboardHandler> keys = core->Client()->GetKeyboardHandler();
+        for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+            CefKeyEvent event;
+            event.type = message == WM_KEYDOWN ? KEYEVENT_RAWKEYDOWN : KEYEVENT_KEYUP;
+            event.windows_key_code = windowsKeyCode;
+            MSG native = {core->Window(), message, (WPARAM)windowsKeyCode, 0};
+            if (!keys || !keys->OnKeyEvent(core->BrowserSide(), event, &native))
+                RecordEvent("key reached the page: " + std::to_string(windowsKeyCode));
+        }
+    });
 }

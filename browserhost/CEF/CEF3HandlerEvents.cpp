@@ -1,0 +1,131 @@
+// What each browser event raises: delegate calls, the system's browser for pop-ups and downloads,
+// and the keys the client answers itself.
+#include "CEF3Handler.h"
+#include "SystemBrowser.h"
+
+namespace {
+const wchar_t kIgnoredDownloadName[] = L"OskanBrowser.exe";
+
+std::string Utf16ToAnsi(const std::wstring& text)
+{
+    int length = WideCharToMultiByte(CP_ACP, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    std::string out(length > 0 ? length : 0, '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), (int)text.size(), &out[0], length, nullptr, nullptr);
+    return out;
+}
+}
+
+void CCEF3Handler::NotifyBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      int value)
+{
+    NotifyBrowserDelegates(DelegatesOf(EventList), [&](CCEF3BrowserDelegateBase& delegate) {
+        return delegate.OnBrowserEvent(eventType, browser, frame, value);
+    });
+}
+
+void CCEF3Handler::OnLoadingStateChange(CefRefPtr<CefBrowser>, bool isLoading, bool canGoBack, bool canGoForward)
+{
+    NotifyBrowserDelegates(DelegatesOf(LoadStateList), [&](CCEF3BrowserDelegateBase& delegate) {
+        return delegate.OnStateLoadChange(isLoading, canGoBack, canGoForward);
+    });
+}
+
+void CCEF3Handler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame)
+{
+    NotifyBrowserEvent(LoadStart, browser, frame, 0);
+}
+
+void CCEF3Handler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode)
+{
+    NotifyBrowserEvent(LoadEnd, browser, frame, httpStatusCode);
+}
+
+void CCEF3Handler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, cef_errorcode_t errorCode,
+                               const CefString& errorText, const CefString& failedUrl)
+{
+    NotifyBrowserEvent(LoadError, browser, frame, errorCode);
+    BrowserEventDetailArgs details;
+    details.code = LoadError;
+    details.errorCode = errorCode;
+    details.failedUrl = failedUrl.ToWString();
+    details.errorText = errorText.ToWString();
+    NotifyBrowserDelegates(DelegatesOf(EventDetailList), [&](CCEF3BrowserDelegateBase& delegate) {
+        return delegate.OnBrowserEventDetail(details);
+    });
+}
+
+void CCEF3Handler::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url)
+{
+    std::string address = url.ToString();
+    NotifyBrowserDelegates(DelegatesOf(DisplayList), [&](CCEF3BrowserDelegateBase& delegate) {
+        return delegate.OnBrowserDisplay(address, Address);
+    });
+}
+
+void CCEF3Handler::OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title)
+{
+    std::string text = Utf16ToAnsi(title.ToWString());
+    NotifyBrowserDelegates(DelegatesOf(DisplayList), [&](CCEF3BrowserDelegateBase& delegate) {
+        return delegate.OnBrowserDisplay(text, Title);
+    });
+}
+
+bool CCEF3Handler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                                  bool)
+{
+    BrowserDelegateList delegates = DelegatesOf(NewLinkList);
+    if (!request || delegates.empty())
+        return false;
+    std::wstring frameUrl = frame->GetURL().ToWString();
+    std::wstring frameName = frame->IsMain() ? frame->GetName().ToWString() : L"SubFrame";
+    std::wstring url = request->GetURL().ToWString();
+    std::wstring referrer = request->GetReferrerURL().ToWString();
+    bool cancel = false;
+    NotifyBrowserDelegates(delegates, [&](CCEF3BrowserDelegateBase& delegate) {
+        return delegate.OnNewBrowserLink(url, referrer, frameUrl, frameName, BeforeBrowse, &cancel);
+    });
+    return cancel;
+}
+
+bool CCEF3Handler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& targetUrl,
+                                 const CefString&)
+{
+    std::wstring url = targetUrl.ToWString();
+    bool handled = false;
+    NotifyBrowserDelegates(DelegatesOf(NewLinkList), [&](CCEF3BrowserDelegateBase& delegate) {
+        return delegate.OnNewBrowserLink(url, L"", L"", L"", Popup, &handled);
+    });
+    if (!handled)
+        OpenPopupInSystemBrowser(url);
+    return true;
+}
+
+// The download is never continued: the engine drops it.
+void CCEF3Handler::OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem> downloadItem,
+                                    const CefString& suggestedName, CefRefPtr<CefBeforeDownloadCallback>)
+{
+    std::wstring fileName = suggestedName.ToWString();
+    if (fileName == kIgnoredDownloadName)
+        return;
+    std::wstring address = downloadItem->GetURL().ToWString();
+    std::string ansiAddress = Utf16ToAnsi(address), ansiName = Utf16ToAnsi(fileName);
+    bool handled = false;
+    NotifyBrowserDelegates(DelegatesOf(DownloadList), [&](CCEF3BrowserDelegateBase& delegate) {
+        return delegate.OnDownloadTask(ansiAddress, ansiName, &handled);
+    });
+    if (!handled)
+        OpenDownloadInSystemBrowser(address);
+}
+
+// F5 reloads; F12 is swallowed (no developer tools).
+bool CCEF3Handler::OnKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& event, MSG* osEvent)
+{
+    if (!osEvent || osEvent->message != WM_KEYDOWN)
+        return false;
+    if (event.windows_key_code == VK_F5) {
+        Reload();
+        return true;
+    }
+    return event.windows_key_code == VK_F12;
+}

@@ -1,0 +1,205 @@
+// The manager's exports as the console uses them, from a program that loads KQCEF2.dll: the
+// engine's start, browser creation with its settings, page commands by browser id and closing.
+#include <gtest/gtest.h>
+#include "HostSessionSupport.h"
+#include <oleauto.h>
+#include "cef_testing.h"
+
+namespace {
+
+std::wstring ExpectedProfilePath()
+{
+    wchar_t module[MAX_PATH];
+    std::wstring path(module, GetModuleFileNameW(nullptr, module, MAX_PATH));
+    size_t slash = path.find_last_of(L'\\');
+    std::wstring name = path.substr(slash + 1);
+    return path.substr(0, slash) + L"\\tmp\\" + name.substr(0, name.find_last_of(L'.'));
+}
+
+TEST(ManagerExports, StartsTheEngineWithTheProductsSettings)
+{
+    HostSession session;
+    EXPECT_EQ(-1, session.initResult);
+    CefSettings settings = CefTestInitializeSettings();
+    EXPECT_EQ(1, settings.multi_threaded_message_loop);
+    EXPECT_EQ(1, settings.windowless_rendering_enabled);
+    EXPECT_EQ(1, settings.persist_session_cookies);
+    EXPECT_EQ("zh-CN", settings.locale.ToString());
+    EXPECT_EQ("zh-CN,zh", settings.accept_language_list.ToString());
+    EXPECT_EQ(ExpectedProfilePath(), settings.cache_path.ToWString());
+    EXPECT_EQ(ExpectedProfilePath(), settings.user_data_path.ToWString());
+    EXPECT_TRUE(settings.log_file.empty());
+    EXPECT_EQ(LOGSEVERITY_DEFAULT, settings.log_severity);
+    EXPECT_TRUE(HasEvent("log: INFO CEF3Manager.cpp: CefInitiaLize Success"));
+}
+
+TEST(ManagerExports, FailedStartIsLoggedAndTheProcessStaysTheBrowserProcess)
+{
+    CefTestFailNextInitialize();
+    CefTestClearRecords();
+    CCEF3Manager::SetJSCallBackHandler(nullptr);
+    EXPECT_EQ(-1, CCEF3Manager::CEFInit(GetModuleHandleW(nullptr)));
+    EXPECT_TRUE(HasEvent("log: INFO CEF3Manager.cpp: CefInitiaLize Failed"));
+    CCEF3Manager::CEFShutDown();
+    EXPECT_EQ(std::vector<std::string>(), CefTestViolations());
+}
+
+TEST(ManagerExports, WindowedBrowserIsAVisibleChildCoveringTheArea)
+{
+    HostSession session;
+    HWND parent = CreateTestWindow();
+    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{310, 20, 800, 520}, TitledPage("board"));
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(HasEvent("log: INFO CEF3Manager.cpp: CreateBrowser Success"));
+    std::vector<CefTestBrowserRequest> requests = CefTestBrowserRequests();
+    ASSERT_FALSE(requests.empty());
+    const CefTestBrowserRequest& request = requests.back();
+    EXPECT_EQ(0x56010000u, request.windowInfo.style);
+    EXPECT_EQ(parent, request.windowInfo.parent_window);
+    EXPECT_EQ(310, request.windowInfo.x);
+    EXPECT_EQ(20, request.windowInfo.y);
+    EXPECT_EQ(490, request.windowInfo.width);
+    EXPECT_EQ(500, request.windowInfo.height);
+    EXPECT_EQ(0, request.windowInfo.windowless_rendering_enabled);
+    EXPECT_EQ(STATE_DEFAULT, request.settings.plugins);
+    EXPECT_EQ(STATE_ENABLED, request.settings.local_storage);
+    ASSERT_TRUE(request.hasRequestContext);
+    EXPECT_EQ(ExpectedProfilePath(), request.contextSettings.cache_path.ToWString());
+    EXPECT_EQ(0, request.contextSettings.persist_session_cookies);
+    EXPECT_EQ(0, request.contextSettings.ignore_certificate_errors);
+
+    ASSERT_TRUE(session.WaitForBrowser(client));
+    HWND window = client->GetBrowser()->GetHost()->GetWindowHandle();
+    EXPECT_EQ(parent, GetParent(window));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(parent, client->GetMainWindowHandle());
+    EXPECT_FALSE(client->IsWindowLessCEF());
+    EXPECT_NE(0, client->GetBrowserId());
+}
+
+TEST(ManagerExports, WindowlessBrowserIsRequestedWithoutWindowAndPluginsOff)
+{
+    HostSession session;
+    HWND parent = CreateTestWindow();
+    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 320, 240}, TitledPage("osr"), true, false, 30);
+    ASSERT_TRUE(client);
+    const CefTestBrowserRequest request = CefTestBrowserRequests().back();
+    EXPECT_EQ(1, request.windowInfo.windowless_rendering_enabled);
+    EXPECT_EQ(1, request.windowInfo.transparent_painting_enabled);
+    EXPECT_EQ(parent, request.windowInfo.parent_window);
+    EXPECT_EQ(STATE_DISABLED, request.settings.plugins);
+    ASSERT_TRUE(session.WaitForBrowser(client));
+    EXPECT_TRUE(PumpUntil([&] { return client->IsWindowLessCEF(); }));
+    EXPECT_EQ(nullptr, client->GetBrowser()->GetHost()->GetWindowHandle());
+}
+
+TEST(ManagerExports, RefusedCreationIsLoggedAndTheClientStillListed)
+{
+    HostSession session;
+    CefTestFailBrowserCreation(true);
+    HWND parent = CreateTestWindow();
+    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 100, 100}, TitledPage("never"));
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(HasEvent("log: INFO CEF3Manager.cpp: CreateBrowser Failed"));
+    std::vector<VARIANT> args;
+    EXPECT_FALSE(CCEF3Manager::SendJsCommand("f", args, 0));  // listed, but without a browser
+    QuitWindow quit;
+    EXPECT_TRUE(CCEF3Manager::CloseAllBrowser(quit.Handle()));
+    EXPECT_EQ(quit.Handle(), CCEF3Manager::m_hQuitWnd.load());
+}
+
+TEST(ManagerExports, NothingWorksWithoutAnInstance)
+{
+    CCEF3Manager::CEFShutDown();
+    std::vector<VARIANT> args;
+    EXPECT_FALSE(CCEF3Manager::CreateBrowser(nullptr, RECT{}, "about:blank", false, true, 0));
+    EXPECT_FALSE(CCEF3Manager::SendJsCommand("f", args, 1));
+    EXPECT_FALSE(CCEF3Manager::CloseAllBrowser(nullptr));
+}
+
+// The console adds its delegate right after CreateBrowser returns, while the engine may already be
+// creating the browser on its own thread.
+TEST(ManagerExports, DelegateAddedRightAfterCreationSeesCreationAndLoadOnce)
+{
+    HostSession session;
+    CefTestSetCreationDelay(200);
+    HWND parent = CreateTestWindow();
+    EventRecorder recorder;
+    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 400, 300}, TitledPage("race"));
+    recorder.Listen(client);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count("end 200") > 0; }));
+    PumpFor(100);
+    EXPECT_EQ(1u, recorder.Count("created 0"));
+    EXPECT_EQ(1u, recorder.Count("end 200"));
+    EXPECT_EQ("created 0", recorder.Events().front());
+}
+
+TEST(ManagerExports, JsCommandsGoToTheBrowserWithThatId)
+{
+    HostSession session;
+    CefTestSetCreationDelay(300);
+    HWND parent = CreateTestWindow();
+    CefRefPtr<CCEF3Handler> first = session.Create(parent, RECT{0, 0, 400, 300}, TitledPage("one"));
+    std::vector<VARIANT> args(2);
+    args[0].vt = VT_I4;
+    args[0].lVal = 7;
+    args[1].vt = VT_BSTR;
+    args[1].bstrVal = SysAllocString(L"abc");
+    EXPECT_FALSE(CCEF3Manager::SendJsCommand("OnHostCall", args, 0));  // id 0: the browser is not there yet
+    ASSERT_TRUE(session.WaitForBrowser(first));
+    CefTestSetCreationDelay(0);
+    CefRefPtr<CCEF3Handler> second = session.Create(parent, RECT{0, 0, 400, 300}, TitledPage("two"));
+    ASSERT_TRUE(session.WaitForBrowser(second));
+
+    EXPECT_FALSE(CCEF3Manager::SendJsCommand("OnHostCall", args, second->GetBrowserId() + 100));
+    CefTestClearRecords();
+    EXPECT_TRUE(CCEF3Manager::SendJsCommand("OnHostCall", args, second->GetBrowserId()));
+    std::vector<std::string> events = CefTestEvents();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(0u, events[0].find("message to renderer: OnHostCall [-1,7,\"abc\"]")) << events[0];
+    EXPECT_EQ(VT_BSTR, args[1].vt);  // the caller's to clear
+    VariantClear(&args[1]);
+}
+
+TEST(ManagerExports, CloseAllWithoutBrowsersLeavesTheQuitWindowAlone)
+{
+    HostSession session;
+    QuitWindow earlier;
+    CCEF3Manager::m_hQuitWnd = earlier.Handle();
+    QuitWindow quit;
+    EXPECT_FALSE(CCEF3Manager::CloseAllBrowser(quit.Handle()));
+    EXPECT_EQ(earlier.Handle(), CCEF3Manager::m_hQuitWnd.load());
+}
+
+// One browser alone, and three browsers on two parents: the quit window hears once, after the last.
+TEST(ManagerExports, CloseAllClosesTheQuitWindowOnceAfterTheLastBrowser)
+{
+    for (int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        HostSession session;
+        HWND parents[2] = {CreateTestWindow(), CreateTestWindow()};
+        QuitWindow quit;
+        for (int i = 0; i < count; ++i) {
+            quit.watched.push_back(session.Create(parents[i % 2], RECT{0, 0, 300, 200}, TitledPage("b")));
+            ASSERT_TRUE(session.WaitForBrowser(quit.watched.back()));
+        }
+        EXPECT_TRUE(CCEF3Manager::CloseAllBrowser(quit.Handle()));
+        ASSERT_TRUE(session.WaitForAllClosed());
+        PumpFor(200);
+        EXPECT_EQ(std::vector<int>{0}, quit.ClosesWithOpenBrowsers());
+        // A client taken off the list again, the list already empty, closes nothing more.
+        CCEF3Manager::RemoveJsCommandListener(quit.watched[0].get());
+        PumpFor(100);
+        EXPECT_EQ(std::vector<int>{0}, quit.ClosesWithOpenBrowsers());
+    }
+}
+
+TEST(ManagerExports, ClientsAndTheManagerCopyShareTheApplicationObject)
+{
+    CCEF3Manager::CEFPreapare();
+    CCEF3Manager manager;
+    CCEF3Manager copy(manager);
+    EXPECT_EQ(manager.GetCEFApp().get(), copy.GetCEFApp().get());
+    CCEF3Manager::CEFShutDown();
+}
+}

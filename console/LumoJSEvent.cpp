@@ -1,0 +1,53 @@
+#include "LumoJSEvent.h"
+
+#include <memory>
+
+#include "TextConvert.h"
+#include "WindowMessages.h"
+
+const char kSyncCallAnswer[] = "{\"message\":\"cef3test\"}\n";
+
+namespace {
+
+void ClearAll(std::vector<VARIANT>& values)
+{
+    for (VARIANT& value : values) {
+        VariantClear(&value);
+    }
+}
+
+}  // namespace
+
+bool CLumoJSEvent::OnSyncJsCall(int, const std::string&, std::vector<VARIANT>& args, VARIANT* result)
+{
+    // The arguments are ours and unused: their strings would leak otherwise.
+    ClearAll(args);
+    if (result && result->vt == VT_EMPTY) {
+        const std::wstring answer = AnsiToWideString(kSyncCallAnswer);
+        result->vt = VT_BSTR;
+        result->bstrVal = SysAllocStringLen(answer.data(), static_cast<UINT>(answer.size()));
+    }
+    return true;
+}
+
+bool CLumoJSEvent::OnAsyncJsCall(int browserId, const std::string&, std::vector<VARIANT>& args)
+{
+    // The copy takes the VARIANTs as they are; the main window owns it once the post succeeds.
+    // A null window would post to this thread's own queue, where nobody frees the copy.
+    auto copy = std::make_unique<std::vector<VARIANT>>(args);
+    const HWND window = m_mainWindow;
+    if (window && PostMessageW(window, WM_MAIN_JS_CALL, static_cast<WPARAM>(browserId),
+                     reinterpret_cast<LPARAM>(copy.get()))) {
+        copy.release();
+    } else {
+        ClearAll(*copy);
+    }
+    return true;
+}
+
+bool CLumoJSEvent::OnBeforeJsInvoke(int, const std::string&, const std::string&, std::vector<VARIANT>&)
+{
+    return true;
+}
+
+void CLumoJSEvent::OnAfterJsInvoke(int, const std::string&, const std::string&, VARIANT*) {}

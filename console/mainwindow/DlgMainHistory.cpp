@@ -1,0 +1,179 @@
+// The browsing history (kept, shown, reported, loaded), the netbar lookups and renaming, and the
+// first-run tutorial.
+#include "DlgMain.h"
+
+#include <algorithm>
+
+#include "CriticalSectionLock.h"
+#include "DlgTutorial.h"
+#include "NetbarHistory.h"
+#include "NetbarServerItem.h"
+#include "NetbarServerList.h"
+#include "Registry.h"
+#include "TextConvert.h"
+#include "WebApiClient.h"
+#include "WindowMessages.h"
+
+namespace {
+
+const wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
+const wchar_t kFirstRunValue[] = L"MgrFisrtRun";
+constexpr DWORD kTutorialStyle = 0x96C80000;
+constexpr int kHistoryPage = 1;
+
+void RenameFirstRow(NetbarServerList* list, const std::wstring& gid, const std::wstring& name)
+{
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<NetbarServerItem*>(list->GetItemAt(i));
+        if (row && row->GetGidText() == gid) {
+            row->SetNameText(name);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void DlgMain::ShowTutorialOnFirstRun()
+{
+    DWORD firstRun = 1;
+    ReadRegDword(kSettingsKey, kFirstRunValue, &firstRun);
+    if (firstRun != 1) {
+        return;
+    }
+    const DWORD shown = 0;
+    WriteRegDword(kSettingsKey, kFirstRunValue, &shown);
+    DlgTutorial tutorial;
+    tutorial.Create(nullptr, kTitle, kTutorialStyle, 0, 0, 0, 0, 0);
+    tutorial.ShowModal();
+}
+
+NetbarInfo DlgMain::FindNetbarByGid(const std::wstring& gid) const
+{
+    for (const NetbarGroupInfo& group : m_groups) {
+        for (const NetbarInfo& netbar : group.netbars) {
+            if (netbar.gid == gid) {
+                return netbar;
+            }
+        }
+    }
+    return NetbarInfo();
+}
+
+bool DlgMain::LookupNetbarState(const std::wstring& gid, uint8_t& statusOk, uint8_t& online)
+{
+    CLock hold(m_abnormalLock);
+    for (const NetbarGroupInfo& group : m_groups) {
+        for (const NetbarInfo& netbar : group.netbars) {
+            if (netbar.gid == gid) {
+                statusOk = netbar.statusOk;
+                online = netbar.online;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void DlgMain::NavigateNewNetbar(const std::string& newName, const std::string& gid)
+{
+    if (newName.empty() || gid.empty()) {
+        return;
+    }
+    NetbarInfo record;
+    record.groupId = AnsiToWideString(gid);
+    record.name = AnsiToWideString(newName);
+    SendMessageW(WM_MAIN_RENAME_NETBAR, 0, reinterpret_cast<LPARAM>(&record));
+}
+
+void DlgMain::RenameNetbar(const NetbarInfo& record)
+{
+    const std::wstring& gid = record.groupId;
+    RenameFirstRow(m_allList, gid, record.name);
+    RenameFirstRow(m_historyList, gid, record.name);
+    auto visited = std::find_if(m_history.begin(), m_history.end(), [&](const NetbarInfo& n) { return n.gid == gid; });
+    if (visited != m_history.end()) {
+        visited->name = record.name;
+    }
+    for (NetbarGroupInfo& group : m_groups) {
+        for (NetbarInfo& netbar : group.netbars) {
+            if (netbar.gid == gid) {
+                netbar.name = record.name;
+                return;
+            }
+        }
+    }
+}
+
+void DlgMain::AddHistory(const std::string& gid)
+{
+    NetbarInfo netbar = FindNetbarByGid(AnsiToWideString(gid));
+    if (netbar.gid.empty()) {
+        return;
+    }
+    auto visited =
+        std::find_if(m_history.begin(), m_history.end(), [&](const NetbarInfo& n) { return n.gid == netbar.gid; });
+    if (visited != m_history.end()) {
+        visited->visitNumber = static_cast<int64_t>(NextNetbarSequence());
+    } else {
+        netbar.visitNumber = static_cast<int64_t>(NextNetbarSequence());
+        m_history.push_back(netbar);
+    }
+    if (CurrentTab() == kHistoryPage && m_historyList) {
+        m_historyList->SortRows();
+    }
+}
+
+void DlgMain::ShowHistoryList()
+{
+    std::sort(m_history.begin(), m_history.end(), VisitedBefore);
+    if (!m_historyList) {
+        return;
+    }
+    m_historyList->RemoveAll();
+    for (NetbarInfo& entry : m_history) {
+        LookupNetbarState(entry.gid, entry.statusOk, entry.online);
+        m_historyList->AddNetbar(entry, nullptr, NetbarServerList::kInsertAtTop);
+    }
+    if (m_history.empty()) {
+        return;
+    }
+    std::string latest;
+    WideToAnsi(m_history.back().gid, latest);
+    OpenSingleBarPage(std::string(), latest);
+    m_historyList->Search(latest);
+}
+
+void DlgMain::ReportHistory()
+{
+    const std::string text = HistoryReportText(m_history);
+    if (text.empty() || text == m_lastReportedHistory) {
+        return;
+    }
+    // A failed report keeps the text remembered: the same text is not sent again.
+    m_lastReportedHistory = text;
+    m_reportingHistory = 1;
+    m_environment.StartDetached("ReportHistoryThread", [this, text] { ReportHistoryThread(text); });
+}
+
+void DlgMain::ReportHistoryThread(const std::string& text)
+{
+    m_webApi->SetUseLog(text);
+    m_reportingHistory = 0;
+}
+
+void DlgMain::StartLoadHistory()
+{
+    m_environment.StartDetached("LoadHistoryThread", [this] { LoadHistoryThread(); });
+}
+
+void DlgMain::LoadHistoryThread()
+{
+    std::string text;
+    if (!m_webApi->GetUseLog(text)) {
+        return;
+    }
+    for (const std::string& gid : SplitHistoryText(text)) {
+        ::SendMessageW(m_hWnd, WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
+    }
+}

@@ -1,0 +1,30 @@
+#include "PageAddresses.h"
+
+namespace {
+
+std::string TokenAddress(const std::string& base, const std::string& webToken)
+{
+    return base + "/?web_token=" + webToken;
+}
+
+}  // namespace
+
+std::string DashboardAddress(const std::string& base, const std::string& webToken)
+{
+    return TokenAddress(base, webToken) + "#/Dashboard";
+}
+
+std::string PendingListAddress(const std::string& base, const std::string& webToken)
+{
+    return TokenAddress(base, webToken) + "#/PendingList";
+}
+
+std::string SingleBarAddress(const std::string& base, const std::string& webToken, const std::string& gid,
+                             const std::string& serverCode)
+{
+    std::string address = TokenAddress(base, webToken) + "&gid=" + gid;
+    if (!serverCode.empty()) {
+        address += "&server_code=" + serverCode;
+    }
+    return address + "#/SingleBar";
+}

@@ -1,0 +1,220 @@
+// The browsing history (kept, shown, reported), the netbar lookups and renaming, the page
+// addresses and the first-run tutorial.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "MainWindowSupport.h"
+#include "NetbarHistory.h"
+#include "NetbarServerItem.h"
+#include "PageAddresses.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "WindowMessages.h"
+
+using UiLib::Testing::PumpMessages;
+
+namespace {
+
+NetbarInfo Visit(const wchar_t* gid, int64_t visitNumber)
+{
+    NetbarInfo netbar;
+    netbar.gid = gid;
+    netbar.visitNumber = visitNumber;
+    return netbar;
+}
+
+const std::string kGroups = GroupJson({
+    {"East:1", {"5:five:1", "7:seven:0", "9:nine:1"}},
+    {"West:2", {"7:seven again:1", "11:eleven:1"}},
+});
+
+void AddHistory(HWND window, const char* gid)
+{
+    SendMessageW(window, WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid));
+}
+
+std::vector<std::wstring> HistoryGids(const DlgMain& window)
+{
+    std::vector<NetbarInfo> history = window.GetHistory();
+    std::sort(history.begin(), history.end(), VisitedBefore);
+    std::vector<std::wstring> gids;
+    for (const NetbarInfo& entry : history) {
+        gids.push_back(entry.gid);
+    }
+    return gids;
+}
+
+size_t ReportsStarted(const FakeEnvironment& environment)
+{
+    return std::count(environment.started.begin(), environment.started.end(), "ReportHistoryThread");
+}
+
+}  // namespace
+
+TEST(HistoryTexts, ReportHoldsTheTwentyMostRecentOldestFirst)
+{
+    EXPECT_EQ("", HistoryReportText({}));
+    EXPECT_EQ("101-102-103-", HistoryReportText({Visit(L"102", 2), Visit(L"103", 3), Visit(L"101", 1)}));
+    std::vector<NetbarInfo> many;
+    std::string expected;
+    for (int i = 1; i <= 25; ++i) {
+        many.push_back(Visit(std::to_wstring(i).c_str(), 100 - i));  // 1 is the most recent
+        if (i <= 20) {
+            expected = std::to_string(i) + "-" + expected;
+        }
+    }
+    EXPECT_EQ(expected, HistoryReportText(many));
+}
+
+TEST(HistoryTexts, LoadedTextSkipsEmptyPieces)
+{
+    EXPECT_EQ((std::vector<std::string>{"12", "34", "56"}), SplitHistoryText("12-34--56"));
+    EXPECT_EQ((std::vector<std::string>{"7"}), SplitHistoryText("-7-"));
+    EXPECT_TRUE(SplitHistoryText("").empty());
+    EXPECT_TRUE(SplitHistoryText("---").empty());
+}
+
+TEST(PageAddressTexts, TheThreePages)
+{
+    EXPECT_EQ("https://h/?web_token=t+k#/Dashboard", DashboardAddress("https://h", "t+k"));
+    EXPECT_EQ("https://h/?web_token=tk#/PendingList", PendingListAddress("https://h", "tk"));
+    EXPECT_EQ("https://h/?web_token=tk&gid=42#/SingleBar", SingleBarAddress("https://h", "tk", "42", ""));
+    EXPECT_EQ("https://h/?web_token=tk&gid=42&server_code=S9#/SingleBar",
+              SingleBarAddress("https://h", "tk", "42", "S9"));
+    // A long token is never cut short: the page would get a wrong token and no page name.
+    const std::string token(1500, 'x');
+    EXPECT_EQ("https://h/?web_token=" + token + "#/Dashboard", DashboardAddress("https://h", token));
+}
+
+class HistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { main.LoadGroups(kGroups); }
+    MainWindowUnderTest main;
+};
+
+TEST_F(HistoryTest, VisitsKeepOneEntryPerNetbarAmongTheGroups)
+{
+    for (const char* gid : {"5", "7", "5", "404"}) {
+        AddHistory(main.hwnd(), gid);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"7", L"5"}), HistoryGids(main.window));
+    // The entry is the first netbar with the gid over all groups.
+    for (const NetbarInfo& entry : main.window.GetHistory()) {
+        if (entry.gid == L"7") {
+            EXPECT_EQ(L"seven", entry.name);
+            EXPECT_EQ(L"1", entry.groupId);
+        }
+    }
+}
+
+TEST_F(HistoryTest, ReportsOnlyAChangedHistory)
+{
+    SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
+    EXPECT_EQ(0u, ReportsStarted(main.environment)) << "an empty history reports nothing";
+    AddHistory(main.hwnd(), "5");
+    AddHistory(main.hwnd(), "7");
+    SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
+    EXPECT_EQ(1u, ReportsStarted(main.environment));
+    EXPECT_EQ(1, main.window.m_reportingHistory);
+    SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
+    EXPECT_EQ(1u, ReportsStarted(main.environment)) << "the same text again";
+    AddHistory(main.hwnd(), "5");
+    SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
+    EXPECT_EQ(2u, ReportsStarted(main.environment));
+}
+
+TEST_F(HistoryTest, ShownMostRecentFirstWithTheGroupsFlags)
+{
+    AddHistory(main.hwnd(), "9");
+    AddHistory(main.hwnd(), "7");
+    NetbarServerList* history = main.List(L"historyList");
+    ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"optHistory"));
+    PumpMessages(60);
+    EXPECT_EQ((std::vector<std::wstring>{L"WID:7", L"WID:9"}), ListTexts(history));
+    uint8_t statusOk = 9, online = 9;
+    EXPECT_TRUE(main.window.LookupNetbarState(L"7", statusOk, online));
+    EXPECT_EQ(1, statusOk);
+    EXPECT_EQ(0, online) << "the first netbar with the gid";
+    statusOk = online = 9;
+    EXPECT_FALSE(main.window.LookupNetbarState(L"404", statusOk, online));
+    EXPECT_EQ(9, statusOk);
+    EXPECT_EQ(9, online);
+}
+
+TEST_F(HistoryTest, RenameReachesTheRowsTheHistoryAndTheGroups)
+{
+    AddHistory(main.hwnd(), "7");
+    main.window.NavigateNewNetbar("", "7");
+    main.window.NavigateNewNetbar("renamed", "");
+    EXPECT_EQ(L"seven", main.window.FindNetbarByGid(L"7").name) << "both texts are needed";
+    main.window.NavigateNewNetbar("renamed", "7");
+    EXPECT_EQ(L"renamed", main.window.FindNetbarByGid(L"7").name);
+    EXPECT_EQ(L"renamed", main.window.GetHistory().at(0).name);
+    bool rowRenamed = false;
+    NetbarServerList* all = main.List(L"allList");
+    for (int i = 0; i < all->GetCount(); ++i) {
+        auto* row = dynamic_cast<NetbarServerItem*>(all->GetItemAt(i));
+        if (row && row->GetGidText() == L"7") {
+            rowRenamed = row->GetName() == L"renamed";
+            break;
+        }
+    }
+    EXPECT_TRUE(rowRenamed);
+}
+
+TEST(FirstRunTutorial, ShowsOnceWhenNotSeenBefore)
+{
+    struct Case {
+        DWORD before;
+        bool shown;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}, Case{2, false}}) {
+        SCOPED_TRACE(c.before);
+        WriteRegDword(kSettingsKey, kFirstRunValue, &c.before);
+        bool shown = false;
+        if (c.shown) {
+            RunWhenWindowAppears(L"DlgTutorial", [&](HWND tutorial) {
+                shown = true;
+                PostMessageW(tutorial, WM_CLOSE, 0, 0);
+            });
+        }
+        MainWindowUnderTest main(false);
+        EXPECT_EQ(c.shown, shown);
+        DWORD after = 7;
+        ASSERT_TRUE(ReadRegDword(kSettingsKey, kFirstRunValue, &after));
+        EXPECT_EQ(c.shown ? 0u : c.before, after);
+    }
+}
+
+TEST(Pages, TheOpenerCreatesTheOneBrowserAndLaterPagesNavigateIt)
+{
+    MainWindowUnderTest main;
+    main.LoadGroups(kGroups);
+    const std::string base = GetSettings().webServiceUrl;
+    const std::string token = main.window.GetWebToken();
+    EXPECT_TRUE(main.environment.browserAddresses.empty());
+    main.environment.RunWorker("OpenDashboardThread");
+    ASSERT_EQ(std::vector<std::string>{DashboardAddress(base, token)}, main.environment.browserAddresses);
+    RECT client;
+    GetClientRect(main.hwnd(), &client);
+    EXPECT_EQ(client.left + 310, main.environment.browserAreas[0].left);
+    EXPECT_EQ(client.right, main.environment.browserAreas[0].right);
+
+    SendMessageW(main.hwnd(), WM_MAIN_SHOW_DASHBOARD, 0, 0);
+    main.window.OpenPendingListPage();
+    SendMessageW(main.hwnd(), WM_MAIN_OPEN_NETBAR, 0, reinterpret_cast<LPARAM>(&main.window.GetGroups()[1].netbars[0]));
+    main.window.OpenSingleBarPage("S1", "9");
+    EXPECT_EQ((std::vector<std::string>{DashboardAddress(base, token), PendingListAddress(base, token),
+                                        SingleBarAddress(base, token, "5", ""), SingleBarAddress(base, token, "9", "S1")}),
+              main.environment.browser->navigations);
+    EXPECT_EQ(1u, main.environment.browserAddresses.size()) << "one browser per process";
+    EXPECT_EQ((std::vector<std::wstring>{L"5", L"9"}), HistoryGids(main.window));
+
+    // The history page shows the latest visit; a dashboard request then navigates nowhere.
+    ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"optHistory"));
+    PumpMessages(60);
+    const size_t before = main.environment.browser->navigations.size();
+    SendMessageW(main.hwnd(), WM_MAIN_SHOW_DASHBOARD, 0, 0);
+    EXPECT_EQ(before, main.environment.browser->navigations.size());
+}

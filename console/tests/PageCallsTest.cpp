@@ -1,0 +1,114 @@
+// The console's answers to page calls and its renderer set-up: the exact extension code, the
+// fixed synchronous answer, asynchronous calls reaching the main window as WM_MAIN_JS_CALL.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "LumoCEFProcessHandler.h"
+#include "LumoJSEvent.h"
+#include "WindowMessages.h"
+
+namespace {
+
+class RecordingRegistry : public IPageExtensionRegistry {
+public:
+    void RegisterJsNativeFunc(std::string name, std::string code) override { calls.push_back("sync " + name + " " + code); }
+    void RegisterAsyJsNativeFunc(std::string name, std::string code) override
+    {
+        calls.push_back("async " + name + " " + code);
+    }
+    std::vector<std::string> calls;
+};
+
+VARIANT Text(const wchar_t* text)
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(text);
+    return value;
+}
+
+class MessageWindow {
+public:
+    MessageWindow() { m_hwnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr); }
+    ~MessageWindow() { DestroyWindow(m_hwnd); }
+    HWND hwnd() const { return m_hwnd; }
+
+private:
+    HWND m_hwnd;
+};
+
+}  // namespace
+
+TEST(PageExtensions, EveryRendererGetsBothObjectsWithTheirExactCode)
+{
+    EXPECT_EQ(218u, strlen(kSyncExtensionCode));
+    EXPECT_EQ(222u, strlen(kAsyncExtensionCode));
+    EXPECT_EQ(std::string("var RUZidivuVed;if(!RUZidivuVed)RUZidivuVed = {};(function(){\tRUZidivuVed."),
+              std::string(kSyncExtensionCode).substr(0, 74));
+    EXPECT_NE(std::string::npos, std::string(kAsyncExtensionCode).find("\t\tnative function MatrixCommunicateAsyn();"));
+    RecordingRegistry registry;
+    CLumoCEFProcessHandler handler(registry);
+    handler.OnWebKitInitialized();
+    handler.OnContextInitialized();
+    EXPECT_EQ((std::vector<std::string>{std::string("sync RUZidivuVed ") + kSyncExtensionCode,
+                                        std::string("async DADariduDiro ") + kAsyncExtensionCode}),
+              registry.calls);
+}
+
+TEST(SyncPageCall, AnswersTheFixedTextAndFreesTheArguments)
+{
+    CLumoJSEvent events;
+    std::vector<VARIANT> args = {Text(L"x"), Text(L"{}")};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_TRUE(events.OnSyncJsCall(3, "MatrixCommunicateSync", args, &result));
+    ASSERT_EQ(VT_BSTR, result.vt);
+    EXPECT_EQ(std::wstring(L"{\"message\":\"cef3test\"}\n"), std::wstring(result.bstrVal, SysStringLen(result.bstrVal)));
+    for (const VARIANT& arg : args) {
+        EXPECT_EQ(VT_EMPTY, arg.vt) << "the strings were freed";
+    }
+    VariantClear(&result);
+
+    VARIANT set;
+    VariantInit(&set);
+    set.vt = VT_I4;
+    set.lVal = 41;
+    std::vector<VARIANT> none;
+    EXPECT_TRUE(events.OnSyncJsCall(3, "MatrixCommunicateSync", none, &set));
+    EXPECT_EQ(VT_I4, set.vt);
+    EXPECT_EQ(41, set.lVal);
+    EXPECT_TRUE(events.OnBeforeJsInvoke(3, "m", "f", none));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(AsyncPageCall, ReachesTheMainWindowAsAHeapCopy)
+{
+    MessageWindow main;
+    CLumoJSEvent events;
+    events.SetMainWindow(main.hwnd());
+    std::vector<VARIANT> args = {Text(L"GotoSingleNetbar"), Text(L"{\"gid\":\"7\"}")};
+    EXPECT_TRUE(events.OnAsyncJsCall(12, "MatrixCommunicateAsyn", args));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, main.hwnd(), WM_MAIN_JS_CALL, WM_MAIN_JS_CALL, PM_REMOVE));
+    EXPECT_EQ(12u, msg.wParam);
+    std::unique_ptr<std::vector<VARIANT>> copy(reinterpret_cast<std::vector<VARIANT>*>(msg.lParam));
+    ASSERT_EQ(2u, copy->size());
+    EXPECT_STREQ(L"{\"gid\":\"7\"}", (*copy)[1].bstrVal);
+    for (VARIANT& value : *copy) {
+        VariantClear(&value);
+    }
+    EXPECT_FALSE(PeekMessageW(&msg, main.hwnd(), 0, 0, PM_REMOVE)) << "one message per call";
+}
+
+TEST(AsyncPageCall, WithoutAMainWindowNothingReachesThisThread)
+{
+    // Renderers and the time before the main window exists: a post to a null window would land in
+    // the calling thread's own queue with a copy nobody frees.
+    CLumoJSEvent events;
+    std::vector<VARIANT> args = {Text(L"x")};
+    EXPECT_TRUE(events.OnAsyncJsCall(1, "f", args));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
+}
