@@ -15,17 +15,21 @@
 
 namespace {
 
+// Written beside the record and then renamed into place: a test that waits for the record to
+// appear must never read it half written.
 void RecordCommandLine()
 {
     wchar_t path[MAX_PATH * 2] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    std::wstring record = std::wstring(path) + L".cmdline";
-    FILE* file = _wfopen(record.c_str(), L"wb");
+    const std::wstring record = std::wstring(path) + L".cmdline";
+    const std::wstring partial = record + L".partial";
+    FILE* file = _wfopen(partial.c_str(), L"wb");
     if (!file)
         return;
     const wchar_t* line = GetCommandLineW();
-    fwrite(line, sizeof(wchar_t), wcslen(line), file);
-    fclose(file);
+    const bool written = fwrite(line, sizeof(wchar_t), wcslen(line), file) == wcslen(line);
+    if (fclose(file) == 0 && written)
+        MoveFileExW(partial.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 class CLogsAtExit {

@@ -59,6 +59,7 @@ TEST(BrowserWindow, ChildWindowCoversTheAreaAndClosesWithItsTopLevelWindow)
     session.client->Browser()->GetHost()->CloseBrowser(false);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(parent); }));
     EXPECT_TRUE(session.client->WaitForClosed());
-    EXPECT_FALSE(IsWindow(window));
+    // The parent's end destroys the child at once but leaves freeing it to the child's own (UI) thread.
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
 }
 }
