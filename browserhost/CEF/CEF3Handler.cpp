@@ -1,18 +1,8 @@
 #include "CEF3Handler.h"
+#include "../AnsiText.h"
 #include "../VariantConversion.h"
 #include "CEF3Manager.h"
 #include "cef_task.h"
-
-namespace {
-std::wstring AnsiToUtf16(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), nullptr, 0);
-    std::wstring out(length > 0 ? length : 0, L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), &out[0], length);
-    return out;
-}
-}
 
 CCEF3Handler::CCEF3Handler() = default;
 

@@ -1,5 +1,6 @@
 #include "CEF3Manager.h"
 #include <mutex>
+#include "../AnsiText.h"
 #include "../CEF3Interface.h"
 #include "../CEF3JSDelegate.h"
 #include "CEFJSCommandListener.h"
@@ -8,15 +9,6 @@
 
 namespace {
 std::mutex g_listenerLock;
-
-std::wstring AnsiToUtf16(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), nullptr, 0);
-    std::wstring out(length > 0 ? length : 0, L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), &out[0], length);
-    return out;
-}
 
 CefWindowInfo BrowserWindowInfo(CefRefPtr<CCEF3Handler> client, HWND parent, RECT area, bool windowless, int fps)
 {

@@ -30,14 +30,7 @@ PngPixels Screenshot(HWND window, const std::wstring& name)
 // Pixels of the given kind inside a control: text shows as a good number of them.
 int Count(const PngPixels& png, HWND window, const wchar_t* control, bool (*kind)(DWORD))
 {
-    const RECT& rc = UiLib::Testing::FindControl(window, control)->GetPos();
-    int count = 0;
-    for (int y = std::max<int>(rc.top, 0); y < std::min<int>(rc.bottom, png.height); ++y) {
-        for (int x = std::max<int>(rc.left, 0); x < std::min<int>(rc.right, png.width); ++x) {
-            count += kind(png.At(x, y));
-        }
-    }
-    return count;
+    return UiLib::Testing::CountPixels(png, UiLib::Testing::FindControl(window, control)->GetPos(), kind);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "MainWindowSupport.h"
 
+using UiLib::Testing::CountPixels;
 using UiLib::Testing::PngPixels;
 
 namespace {
@@ -14,17 +15,6 @@ bool IsGrey(DWORD c)
 {
     int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     return r > 0x60 && r < 0xC0 && std::abs(r - g) < 16 && std::abs(g - b) < 16;
-}
-
-int Count(const PngPixels& png, const RECT& rc, bool (*kind)(DWORD))
-{
-    int count = 0;
-    for (int y = std::max<int>(rc.top, 0); y < std::min<int>(rc.bottom, png.height); ++y) {
-        for (int x = std::max<int>(rc.left, 0); x < std::min<int>(rc.right, png.width); ++x) {
-            count += kind(png.At(x, y));
-        }
-    }
-    return count;
 }
 
 }  // namespace
@@ -49,18 +39,18 @@ TEST(MainWindowScreenshot, AFilledListShowsItsNamesAndInfoTexts)
         auto* row = static_cast<UiLib::CContainerUI*>(all->GetItemAt(i));
         for (const wchar_t* label : {L"lblName", L"NetBarItemNameInfo"}) {
             if (UiLib::CControlUI* text = row->FindSubControl(label)) {
-                EXPECT_GT(Count(png, text->GetPos(), IsDark), 40) << i;
+                EXPECT_GT(CountPixels(png, text->GetPos(), IsDark), 40) << i;
             }
         }
         if (UiLib::CControlUI* info = row->FindSubControl(L"lblInfo")) {
-            EXPECT_GT(Count(png, info->GetPos(), IsGrey), 20) << i;
+            EXPECT_GT(CountPixels(png, info->GetPos(), IsGrey), 20) << i;
         }
         if (UiLib::CControlUI* icon = row->FindSubControl(L"lblPCPrimary")) {
-            EXPECT_GT(Count(png, icon->GetPos(), [](DWORD c) { return (c & 0xFFFFFF) != 0xFFFFFF; }), 100) << i;
+            EXPECT_GT(CountPixels(png, icon->GetPos(), [](DWORD c) { return (c & 0xFFFFFF) != 0xFFFFFF; }), 100) << i;
         }
     }
     // The left bar is dark and the refresh button shows its text.
-    EXPECT_GT(Count(png, RECT{0, 300, 60, 400}, IsDark), 5000);
+    EXPECT_GT(CountPixels(png, RECT{0, 300, 60, 400}, IsDark), 5000);
     const RECT& refresh = UiLib::Testing::FindControl(main.hwnd(), L"btnAddNetBarGroup")->GetPos();
-    EXPECT_GT(Count(png, refresh, [](DWORD c) { return (c & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x80; }), 40);
+    EXPECT_GT(CountPixels(png, refresh, [](DWORD c) { return (c & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x80; }), 40);
 }

@@ -2,6 +2,7 @@
 
 #include "UIGdiplus.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <vector>
@@ -226,6 +227,17 @@ bool LoadPng(const std::wstring& path, PngPixels& pixels)
     }
     image.UnlockBits(&data);
     return true;
+}
+
+int CountPixels(const PngPixels& pixels, const RECT& area, bool (*kind)(DWORD))
+{
+    int count = 0;
+    for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, pixels.height); ++y) {
+        for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, pixels.width); ++x) {
+            count += kind(pixels.At(x, y));
+        }
+    }
+    return count;
 }
 
 }  // namespace UiLib::Testing

@@ -39,5 +39,7 @@ struct PngPixels {
     DWORD At(int x, int y) const { return argb[static_cast<size_t>(y) * width + x]; }
 };
 bool LoadPng(const std::wstring& path, PngPixels& pixels);
+// Pixels inside area (clipped to the image) for which kind answers true.
+int CountPixels(const PngPixels& pixels, const RECT& area, bool (*kind)(DWORD));
 
 }  // namespace UiLib::Testing
