@@ -4,22 +4,8 @@
 #include "TestWindow.h"
 
 using namespace UiLib;
+using UiLib::Testing::CountPixels;
 using UiLib::Testing::PngPixels;
-
-namespace {
-
-int CountPixels(const PngPixels& png, const RECT& rc, bool (*match)(DWORD))
-{
-    int count = 0;
-    for (int y = rc.top; y < rc.bottom; ++y) {
-        for (int x = rc.left; x < rc.right; ++x) {
-            count += match(png.At(x, y) | 0xFF000000);
-        }
-    }
-    return count;
-}
-
-}  // namespace
 
 TEST(Render, ScreenShowsBackgroundsImagesAndText)
 {
