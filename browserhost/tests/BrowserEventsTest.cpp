@@ -2,13 +2,41 @@
 // https, navigations offered to new-link delegates, titles and failed loads, and the keys the
 // client answers itself.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <mutex>
 #include "CEF/SystemBrowser.h"
 #include "HostSessionSupport.h"
 #include "cef_testing.h"
 
 namespace {
 
-class RecordingLauncher : public SystemBrowserLauncher {
+// Calls recorded on the browser's threads, read by the test.
+class CallLog {
+public:
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_calls;
+    }
+    bool Has(const std::string& call)
+    {
+        std::vector<std::string> calls = Calls();
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+
+protected:
+    void Record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_calls.push_back(call);
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_calls;
+};
+
+class RecordingLauncher : public SystemBrowserLauncher, public CallLog {
 public:
     bool OpenAddress(const std::wstring& address) override
     {
@@ -20,27 +48,13 @@ public:
         Record("iexplore " + CefString(quotedAddress).ToString());
         return explorerWorks;
     }
-    std::vector<std::string> Calls()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_calls;
-    }
 
     bool openWorks = true;
     bool explorerWorks = true;
-
-private:
-    void Record(const std::string& call)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_calls.push_back(call);
-    }
-    std::mutex m_lock;
-    std::vector<std::string> m_calls;
 };
 
 // Receives links, downloads, titles and failed loads; optionally takes links or downloads itself.
-class LinkRecorder {
+class LinkRecorder : public CallLog {
 public:
     void OnNewBrowserLink(std::wstring url, std::wstring referrer, std::wstring frameUrl, std::wstring frameName,
                           int linkKind, bool* cancel)
@@ -62,27 +76,8 @@ public:
                CefString(args.failedUrl).ToString());
         return true;
     }
-    std::vector<std::string> Calls()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_calls;
-    }
-    bool Has(const std::string& call)
-    {
-        std::vector<std::string> calls = Calls();
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    }
 
     bool takeDownloads = false;
-
-private:
-    void Record(const std::string& call)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_calls.push_back(call);
-    }
-    std::mutex m_lock;
-    std::vector<std::string> m_calls;
 };
 
 class BrowserEvents : public ::testing::Test {
