@@ -21,6 +21,7 @@
 #include "MainWindowWorkers.h"
 #include "NetbarInfo.h"
 #include "NetbarListOwner.h"
+#include "PageCallQueue.h"
 #include "RemoteLaunchHost.h"
 #include "StatisticsQueue.h"
 #include "WindowBase.h"
@@ -165,7 +166,9 @@ private:
     void TokenKeepAliveThread();
     void RefreshThread();
     void OpenDashboardThread();
-    void JsCommandThread();
+    void StartJsCommandThread();
+    void EndPageCalls();
+    bool RunNextPageCall(CPageCallQueue& queue);
     void StatisticsSenderThread();
     void ActivityReportThread();
     void VersionReportThread();
@@ -204,7 +207,6 @@ private:
     HWND m_hLoadingWnd = nullptr;
     uint64_t m_loadingWindowsShown = 0;  // under the session lock, with m_hLoadingWnd
     HANDLE m_hRefreshEvent = nullptr;
-    HANDLE m_hJsQueueEvent = nullptr;
     CRITICAL_SECTION m_webTokenLock;
     std::string m_webToken;
     CStatisticsQueue m_statQueue;
@@ -218,8 +220,8 @@ private:
     NetbarServerList* m_historyList = nullptr;
     CRITICAL_SECTION m_abnormalLock;
     std::vector<std::string> m_abnormalGids;
-    CRITICAL_SECTION m_jsQueueLock;
-    std::deque<JsAsyncCall> m_jsQueue;
+    // Shared with the JS command thread, which may outlive the window.
+    std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>();
     std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
     DlgUserInfo* m_userInfoDlg = nullptr;
     uint8_t m_browserShown = 0;
