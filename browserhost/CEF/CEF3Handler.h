@@ -16,6 +16,8 @@
 #include "CEF3OSRHandler.h"
 #include "cef_client.h"
 
+class WXRequestContextHandler;
+
 class KQCEF2_API CCEF3Handler : public CefClient,
                                 public CefLifeSpanHandler,
                                 public CefLoadHandler,
@@ -93,6 +95,10 @@ public:
     void SetCEFSize(RECT area);
     void GoBack();
     void GoForward();
+    // Makes the browser's cookie manager reread the profile's store, then flushes it.
+    void SyncCookie();
+    // Writes the browser's cookies and rereads the store first, so the page sees what other
+    // browsers stored.
     void Reload();
     // Removes this client's subclass of its parent window, then asks the browser to close.
     void CloseBrowser();
@@ -139,6 +145,8 @@ private:
     BrowserDelegateList DelegatesOf(DelegateListKind kind);
     void NotifyBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);
     bool IsOwnBrowser(CefRefPtr<CefBrowser> browser);
+    // The handler of the browser's request context; null when a link is missing.
+    static CefRefPtr<WXRequestContextHandler> ContextHandlerOf(CefRefPtr<CefBrowser> browser);
     void ApplyVisibility(bool show);
     CefRefPtr<CCEF3OSRHandler> Renderer();
     void Subclass(HWND window, bool windowless);

@@ -2,6 +2,7 @@
 // and the keys the client answers itself.
 #include "CEF3Handler.h"
 #include "SystemBrowser.h"
+#include "WXRequestContextHandler.h"
 
 namespace {
 const wchar_t kIgnoredDownloadName[] = L"OskanBrowser.exe";
@@ -39,6 +40,8 @@ void CCEF3Handler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame
 void CCEF3Handler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode)
 {
     NotifyBrowserEvent(LoadEnd, browser, frame, httpStatusCode);
+    if (CefRefPtr<WXRequestContextHandler> handler = ContextHandlerOf(browser))
+        handler->FlushCookieStore();
 }
 
 void CCEF3Handler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, cef_errorcode_t errorCode,

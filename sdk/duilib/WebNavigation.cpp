@@ -50,7 +50,7 @@ CWebNavigation::CWebNavigation(const std::string& url, HWND notify, UINT message
         PostMessageW(notify, message, serial, 0);
         return;
     }
-    m_options.caBundle = TrustedCaBundle();
+    m_options.caBundle = InstalledCaBundle();
     m_options.cancel = &m_cancel;
     InitializeWebFetch();
     m_thread = std::thread(&CWebNavigation::Run, this, notify, message, serial);
@@ -153,17 +153,6 @@ std::string ResolveAddress(const std::string& base, const std::string& reference
         return origin + "/" + reference;
     }
     return path.substr(0, lastSlash + 1) + reference;
-}
-
-std::string TrustedCaBundle()
-{
-    char exe[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string dir = exe;
-    dir = dir.substr(0, dir.find_last_of('\\'));
-    char bundle[MAX_PATH] = {};
-    GetPrivateProfileStringA("Tarvo", "CaBundle", "", bundle, MAX_PATH, (dir + "\\settings.ini").c_str());
-    return bundle[0] ? dir + "\\" + bundle : std::string();
 }
 
 }  // namespace DuiLib

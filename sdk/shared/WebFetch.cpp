@@ -1,6 +1,8 @@
 #include "curl/curl.h"
 #include "WebFetch.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -23,6 +25,20 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target)
 int CancelWhenAsked(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return cancel && static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+std::vector<std::string> CookieLines(CURL* curl)
+{
+    std::vector<std::string> lines;
+    struct curl_slist* list = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK) {
+        return lines;
+    }
+    for (struct curl_slist* item = list; item; item = item->next) {
+        lines.push_back(item->data);
+    }
+    curl_slist_free_all(list);
+    return lines;
 }
 
 }  // namespace
@@ -67,8 +83,17 @@ WebPage FetchWebPage(const std::string& url, const WebFetchOptions& options)
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CancelWhenAsked);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
     }
+    if (options.useCookies) {
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        for (const std::string& line : options.cookies) {
+            curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str());
+        }
+    }
     CURLcode result = curl_easy_perform(curl);
     page.transferResult = result;
+    if (options.useCookies) {
+        page.cookies = CookieLines(curl);
+    }
     if (result == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -113,4 +138,15 @@ std::string HtmlTitle(const std::string& body)
     if (start == std::string::npos || end == std::string::npos)
         return std::string();
     return DecodeHtmlEntities(body.substr(start + 1, end - start - 1));
+}
+
+std::string InstalledCaBundle()
+{
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string dir = exe;
+    dir = dir.substr(0, dir.find_last_of('\\'));
+    char bundle[MAX_PATH] = {};
+    GetPrivateProfileStringA("Tarvo", "CaBundle", "", bundle, MAX_PATH, (dir + "\\settings.ini").c_str());
+    return bundle[0] ? dir + "\\" + bundle : std::string();
 }

@@ -519,7 +519,7 @@ void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
         load->OnLoadStart(browser, frame);
     CefRefPtr<BrowserCore> self = this;
     PostTo(TID_IO, [self, navigation] {
-        navigation->document = FetchDocument(navigation->url);
+        navigation->document = FetchDocument(navigation->url, CookieManagerFor(self->RequestContext()));
         navigation->title = DocumentTitle(navigation->document.body);
         if (navigation->title.empty())
             navigation->title = navigation->url;
