@@ -46,35 +46,37 @@ CCEF3CookieManager::CCEF3CookieManager() : m_manager(CefCookieManager::GetGlobal
 {
 }
 
-bool CCEF3CookieManager::RunOnIoAndWait(std::function<void()> work, void* event)
+bool CCEF3CookieManager::RunOnIoAndWait(std::function<void()> work, void* event, DWORD timeoutMs)
 {
     if (CefCurrentlyOn(TID_IO))
         return false;
     auto request = std::make_shared<CookieRequest>(static_cast<HANDLE>(event));
     CefPostTask(TID_IO, new CookieTask(request, std::move(work)));
-    return request->Wait(kWaitMs);
+    return request->Wait(timeoutMs);
 }
 
-bool CCEF3CookieManager::SetCookies(const CefString& url, std::vector<CefCookie>& cookies, void* event)
+bool CCEF3CookieManager::SetCookies(const CefString& url, std::vector<CefCookie>& cookies, void* event,
+                                    DWORD timeoutMs)
 {
     if (!m_manager)
         return false;
     CefRefPtr<CefCookieManager> manager = m_manager;
     return RunOnIoAndWait([manager, url, cookies]() mutable { IOT_SetCookie(manager, url, &cookies, nullptr); },
-                          event);
+                          event, timeoutMs);
 }
 
-bool CCEF3CookieManager::DeleteCookies(const CefString& url, const CefString& cookieName, void* event)
+bool CCEF3CookieManager::DeleteCookies(const CefString& url, const CefString& cookieName, void* event,
+                                       DWORD timeoutMs)
 {
     if (!m_manager)
         return false;
     CefRefPtr<CefCookieManager> manager = m_manager;
     return RunOnIoAndWait([manager, url, cookieName] { IOT_DeleteCookie(manager, url, cookieName, nullptr); },
-                          event);
+                          event, timeoutMs);
 }
 
 std::vector<CefCookie> CCEF3CookieManager::GetCookie(const CefString& url, bool deleteAfterRead, void* event,
-                                                     bool* completed)
+                                                     bool* completed, DWORD timeoutMs)
 {
     if (completed)
         *completed = false;
@@ -85,7 +87,7 @@ std::vector<CefCookie> CCEF3CookieManager::GetCookie(const CefString& url, bool 
     // The engine holds the only reference and lets go of it when the visit is over.
     if (!m_manager->VisitUrlCookies(url, false, new CCEF3CookieVisitor(request, deleteAfterRead)))
         return std::vector<CefCookie>();
-    bool finished = request->Wait(kWaitMs);
+    bool finished = request->Wait(timeoutMs);
     if (completed)
         *completed = finished;
     return request->Cookies();

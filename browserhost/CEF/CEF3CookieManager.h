@@ -43,8 +43,9 @@ private:
     IMPLEMENT_REFCOUNTING(CCEF3CookieVisitor);
 };
 
-// Copies share the manager. Each request waits at most kWaitMs for the engine's IO thread and is
-// refused on that thread itself (it would wait for itself). The caller's event, when given, is
+// Copies share the manager. Each request waits at most timeoutMs for the engine's IO thread and is
+// refused on that thread itself (it would wait for itself); a request that ends after its wait
+// works on its own copies. The caller's event, when given, is
 // signalled once for every request made; it need not be reset before the next call.
 class KQCEF2_API CCEF3CookieManager {
 public:
@@ -54,13 +55,13 @@ public:
 
     // True once the engine set every cookie of the list (whatever each one's outcome); false
     // without a manager or when the request was refused or not run in time.
-    bool SetCookies(const CefString& url, std::vector<CefCookie>& cookies, void* event);
+    bool SetCookies(const CefString& url, std::vector<CefCookie>& cookies, void* event, DWORD timeoutMs = kWaitMs);
     // The cookies a request to url carries, without HttpOnly ones; deleted as they are read when
     // asked. completed (optional) tells whether the engine ran the whole visit in time.
     std::vector<CefCookie> GetCookie(const CefString& url, bool deleteAfterRead, void* event,
-                                     bool* completed = nullptr);
+                                     bool* completed = nullptr, DWORD timeoutMs = kWaitMs);
     // Deletes the cookies of url with that name (the engine's rules for an empty url or name).
-    bool DeleteCookies(const CefString& url, const CefString& cookieName, void* event);
+    bool DeleteCookies(const CefString& url, const CefString& cookieName, void* event, DWORD timeoutMs = kWaitMs);
 
     // On the engine's IO thread: the requests themselves, then SetEvent(event) when event is set.
     static void IOT_SetCookie(CefRefPtr<CefCookieManager> manager, const CefString& url,
@@ -70,7 +71,7 @@ public:
 
 private:
     // Runs the work on the IO thread and waits for it; the work owns what it uses.
-    static bool RunOnIoAndWait(std::function<void()> work, void* event);
+    static bool RunOnIoAndWait(std::function<void()> work, void* event, DWORD timeoutMs);
 
     CefRefPtr<CefCookieManager> m_manager;
 };
