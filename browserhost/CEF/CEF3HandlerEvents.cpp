@@ -132,3 +132,27 @@ bool CCEF3Handler::OnKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& event, M
     }
     return event.windows_key_code == VK_F12;
 }
+
+// No context menu is shown.
+void CCEF3Handler::OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
+                                       CefRefPtr<CefMenuModel> model)
+{
+    model->Clear();
+}
+
+// The engine shows its own alert, confirm and prompt dialogs.
+bool CCEF3Handler::OnJSDialog(CefRefPtr<CefBrowser>, const CefString&, const CefString&, cef_jsdialog_type_t,
+                              const CefString&, const CefString&, CefRefPtr<CefJSDialogCallback>, bool&)
+{
+    return false;
+}
+
+// Dragging into the page keeps the engine's behaviour.
+bool CCEF3Handler::OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, cef_drag_operations_mask_t)
+{
+    return false;
+}
+
+void CCEF3Handler::UpdateDragCursor(CefRefPtr<CefBrowser>, cef_drag_operations_mask_t)
+{
+}
