@@ -36,6 +36,9 @@ WebPage FetchWebPage(const std::string& url, const WebFetchOptions& options);
 // store.
 std::string InstalledCaBundle();
 
+// A link of the page at base made absolute ("//host/x", "/x", "?q", "x" and absolute addresses).
+std::string ResolveAddress(const std::string& base, const std::string& reference);
+
 // The text of the document's <title>, entities decoded, as it stands (UTF-8 for UTF-8 pages).
 std::string HtmlTitle(const std::string& body);
 std::string LowerAscii(std::string text);
