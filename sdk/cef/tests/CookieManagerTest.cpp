@@ -37,15 +37,11 @@ private:
     IMPLEMENT_REFCOUNTING(CompletionProbe);
 };
 
-// Its end (the manager lets go of it) completes the outcome.
+// Its end (the manager lets go of it, the caller's reference gone too) completes the outcome.
 class CollectingVisitor : public CefCookieVisitor {
 public:
     CollectingVisitor(std::shared_ptr<Outcome> outcome, bool deleteEach) : m_outcome(outcome), m_deleteEach(deleteEach) {}
-    ~CollectingVisitor() override
-    {
-        m_outcome->allOnIo = m_outcome->allOnIo && CefCurrentlyOn(TID_IO);
-        m_outcome->done.set_value((int)m_outcome->cookies.size());
-    }
+    ~CollectingVisitor() override { m_outcome->done.set_value((int)m_outcome->cookies.size()); }
     bool Visit(const CefCookie& cookie, int, int, bool& deleteCookie) override
     {
         m_outcome->allOnIo = m_outcome->allOnIo && CefCurrentlyOn(TID_IO);
