@@ -88,6 +88,7 @@ WebPage FetchWebPage(const std::string& url, const WebFetchOptions& options)
         for (const std::string& line : options.cookies) {
             curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str());
         }
+        page.cookiesBefore = CookieLines(curl);
     }
     CURLcode result = curl_easy_perform(curl);
     page.transferResult = result;

@@ -21,8 +21,9 @@ struct WebPage {
     int httpStatus = 0;
     std::string finalUrl;    // the address arrived at after redirects
     std::string body;        // empty when the transfer failed
-    // With useCookies: the engine's cookies after the transfer, including those the answers set
-    // (also when it failed part way); expired ones are gone.
+    // With useCookies: the engine's cookies before the transfer (the given ones it took) and after
+    // it, with what the answers set, changed or expired (also when it failed part way).
+    std::vector<std::string> cookiesBefore;
     std::vector<std::string> cookies;
 };
 

@@ -42,6 +42,17 @@ bool CanHoldStore(const std::wstring& folder)
     return created == ERROR_SUCCESS || created == ERROR_ALREADY_EXISTS || created == ERROR_FILE_EXISTS;
 }
 
+std::vector<CefCookie> ParseLines(const std::vector<std::string>& lines)
+{
+    std::vector<CefCookie> cookies;
+    for (const std::string& line : lines) {
+        CefCookie cookie;
+        if (cookies.size() < kMaxCookies && ParseCookieLine(line, cookie))
+            cookies.push_back(cookie);
+    }
+    return cookies;
+}
+
 // Longer paths first, as a Cookie header lists them.
 void SortForRequest(std::vector<CefCookie>& cookies)
 {
@@ -245,26 +256,24 @@ std::vector<std::string> CookieManagerImpl::TransferLines()
     return lines;
 }
 
-void CookieManagerImpl::StoreTransferResult(const std::vector<std::string>& lines)
+void CookieManagerImpl::StoreTransferChanges(const std::vector<std::string>& before,
+                                             const std::vector<std::string>& after)
 {
-    std::vector<CefCookie> arrived;
-    for (const std::string& line : lines) {
-        CefCookie cookie;
-        if (arrived.size() < kMaxCookies && ParseCookieLine(line, cookie))
-            arrived.push_back(cookie);
-    }
+    std::vector<CefCookie> sent = ParseLines(before), arrived = ParseLines(after);
     std::lock_guard<std::mutex> guard(m_lock);
     LoadOnce();
-    for (size_t i = m_cookies.size(); i-- > 0;) {
+    for (const CefCookie& cookie : sent) {
         bool kept = std::any_of(arrived.begin(), arrived.end(),
-                                [&](const CefCookie& cookie) { return SameCookieKey(cookie, m_cookies[i]); });
-        if (!kept)
-            RemoveAt(i);
+                                [&](const CefCookie& other) { return SameCookieKey(other, cookie); });
+        auto known = std::find_if(m_cookies.begin(), m_cookies.end(),
+                                  [&](const CefCookie& other) { return SameCookieKey(other, cookie); });
+        if (!kept && known != m_cookies.end())
+            RemoveAt(known - m_cookies.begin());
     }
     for (const CefCookie& cookie : arrived) {
-        bool known = std::any_of(m_cookies.begin(), m_cookies.end(),
-                                 [&](const CefCookie& kept) { return SameCookie(kept, cookie); });
-        if (!known)
+        bool unchanged = std::any_of(sent.begin(), sent.end(),
+                                     [&](const CefCookie& other) { return SameCookie(other, cookie); });
+        if (!unchanged)
             Put(cookie);
     }
 }

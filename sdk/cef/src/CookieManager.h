@@ -21,10 +21,11 @@ public:
                        CefRefPtr<CefDeleteCookiesCallback> callback) override;
     bool FlushStore(CefRefPtr<CefCompletionCallback> callback) override;
 
-    // Around a page transfer on TID_IO: every cookie as a line for libcurl's cookie engine, and the
-    // engine's cookies after the transfer (what the answers set, changed or expired).
+    // Around a page transfer on TID_IO: every cookie as a line for libcurl's cookie engine, and what
+    // the transfer changed: the engine's cookies before it against those after it (what the
+    // answers set, changed or expired).
     std::vector<std::string> TransferLines();
-    void StoreTransferResult(const std::vector<std::string>& lines);
+    void StoreTransferChanges(const std::vector<std::string>& before, const std::vector<std::string>& after);
     // Writes the changes not yet in the store; false when the store could not be written.
     bool Flush();
 

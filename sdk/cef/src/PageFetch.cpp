@@ -33,7 +33,7 @@ PageDocument FetchOverNetwork(const std::string& url, CefRefPtr<CookieManagerImp
         options.cookies = cookies->TransferLines();
     WebPage page = FetchWebPage(url, options);
     if (cookies)
-        cookies->StoreTransferResult(page.cookies);
+        cookies->StoreTransferChanges(page.cookiesBefore, page.cookies);
     PageDocument document;
     if (page.transferResult == CURLE_OK) {
         document.httpStatus = page.httpStatus;
