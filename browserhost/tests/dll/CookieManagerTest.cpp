@@ -60,8 +60,8 @@ TEST_F(CookieManagerExports, SetReadAndDeleteThroughTheGlobalManager)
     EXPECT_FALSE(m_event.Signalled()) << "once per request";
 
     bool completed = false;
-    EXPECT_EQ((std::vector<std::string>{"a=1", "b=2"}), Names(m_manager.GetCookie(kUrl, false, m_event.Handle(), &completed)))
-        << "never HttpOnly cookies";
+    std::vector<CefCookie> read = m_manager.GetCookie(kUrl, false, m_event.Handle(), &completed);
+    EXPECT_EQ((std::vector<std::string>{"a=1", "b=2"}), Names(read)) << "never HttpOnly cookies";
     EXPECT_TRUE(completed);
     EXPECT_TRUE(m_event.Signalled());
 

@@ -40,7 +40,10 @@ private:
 // Its end (the manager lets go of it, the caller's reference gone too) completes the outcome.
 class CollectingVisitor : public CefCookieVisitor {
 public:
-    CollectingVisitor(std::shared_ptr<Outcome> outcome, bool deleteEach) : m_outcome(outcome), m_deleteEach(deleteEach) {}
+    CollectingVisitor(std::shared_ptr<Outcome> outcome, bool deleteEach)
+        : m_outcome(outcome), m_deleteEach(deleteEach)
+    {
+    }
     ~CollectingVisitor() override { m_outcome->done.set_value((int)m_outcome->cookies.size()); }
     bool Visit(const CefCookie& cookie, int, int, bool& deleteCookie) override
     {
@@ -89,8 +92,9 @@ std::vector<std::string> Visit(CefRefPtr<CefCookieManager> manager, const std::s
                                bool includeHttpOnly = false, bool deleteEach = false)
 {
     auto outcome = std::make_shared<Outcome>();
-    bool started = url.empty() ? manager->VisitAllCookies(new CollectingVisitor(outcome, deleteEach))
-                               : manager->VisitUrlCookies(url, includeHttpOnly, new CollectingVisitor(outcome, deleteEach));
+    CefRefPtr<CefCookieVisitor> visitor = new CollectingVisitor(outcome, deleteEach);
+    bool started = url.empty() ? manager->VisitAllCookies(visitor) : manager->VisitUrlCookies(url, includeHttpOnly, visitor);
+    visitor = nullptr;
     EXPECT_TRUE(started) << url;
     EXPECT_NE(-1, Await(outcome)) << url;
     EXPECT_TRUE(outcome->allOnIo);
