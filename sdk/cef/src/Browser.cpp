@@ -2,6 +2,7 @@
 #include <atomic>
 #include "PageFetch.h"
 #include "Records.h"
+#include "SubFrames.h"
 #include "Text.h"
 #include "Values.h"
 #include "cef_task.h"
@@ -56,6 +57,14 @@ private:
     IMPLEMENT_REFCOUNTING(RequestImpl);
 };
 
+}
+
+CefRefPtr<CefRequest> CreateRequest(const std::wstring& url, const std::wstring& referrer)
+{
+    return new RequestImpl(url, referrer);
+}
+
+namespace {
 // A frame or host kept after its browser was released keeps the browser's core: once the browser
 // has closed it is no longer valid and reaches nothing.
 class FrameImpl : public CefFrame {
@@ -493,7 +502,7 @@ void BrowserCore::StopLoad()
 void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
 {
     if (CefRefPtr<CefRequestHandler> requests = m_client->GetRequestHandler()) {
-        if (requests->OnBeforeBrowse(BrowserSide(), MainFrame(false), new RequestImpl(url, Url()), false))
+        if (requests->OnBeforeBrowse(BrowserSide(), MainFrame(false), CreateRequest(url, Url()), false))
             return;
     }
     auto navigation = std::make_shared<Navigation>();
@@ -519,7 +528,7 @@ void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
         load->OnLoadStart(browser, frame);
     CefRefPtr<BrowserCore> self = this;
     PostTo(TID_IO, [self, navigation] {
-        navigation->document = FetchDocument(navigation->url);
+        navigation->document = FetchDocument(navigation->url, CookieManagerFor(self->RequestContext()));
         navigation->title = DocumentTitle(navigation->document.body);
         if (navigation->title.empty())
             navigation->title = navigation->url;
@@ -569,6 +578,7 @@ void BrowserCore::FinishNavigation(std::shared_ptr<Navigation> navigation)
             display->OnTitleChange(browser, navigation->title);
         if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler())
             load->OnLoadEnd(browser, frame, document.httpStatus);
+        LoadSubFrames(this, navigation->id, navigation->url, document.body);
     } else if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler()) {
         load->OnLoadError(browser, frame, (cef_errorcode_t)document.errorCode, document.errorText, navigation->url);
     }

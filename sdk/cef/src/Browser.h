@@ -19,6 +19,9 @@ void SetRunningApp(CefRefPtr<CefApp> app);
 // The settings a context was created with.
 CefRequestContextSettings RequestContextSettings(CefRefPtr<CefRequestContext> context);
 
+// A request for a navigation, as the request handler sees it.
+CefRefPtr<CefRequest> CreateRequest(const std::wstring& url, const std::wstring& referrer);
+
 // Every browser between creation and close, by identifier.
 CefRefPtr<BrowserCore> FindBrowser(int id);
 size_t OpenBrowserCount();
@@ -38,6 +41,8 @@ public:
     CefRefPtr<CefFrame> MainFrame(bool rendererSide);
     HWND Window();
     bool IsClosed();
+    // The browser is open and still shows the page of that navigation.
+    bool IsCurrent(int navigationId);
     bool IsLoading();
     bool CanGoBack();
     bool CanGoForward();
@@ -70,7 +75,6 @@ private:
     void StartNavigation(const std::wstring& url, bool addToHistory);
     void BuildPage(std::shared_ptr<Navigation> navigation);
     void FinishNavigation(std::shared_ptr<Navigation> navigation);
-    bool IsCurrent(int navigationId);
     void FinishClose();
     void NotifyLoadingState(bool loading);
 

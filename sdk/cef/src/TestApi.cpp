@@ -1,6 +1,7 @@
 #include <memory>
 #include "Browser.h"
 #include "Records.h"
+#include "TestEvents.h"
 #include "Text.h"
 #include "cef_testing.h"
 
@@ -68,8 +69,8 @@ public:
     }
     IMPLEMENT_REFCOUNTING(DownloadCallbackImpl);
 };
+}
 
-// Runs an event of an open browser's client on the UI thread.
 void RaiseOnUiThread(int browserId, const char* what, std::function<void(CefRefPtr<BrowserCore>)> event)
 {
     CefPostTask(TID_UI, CefCreateClosureTask([browserId, what, event] {
@@ -80,7 +81,6 @@ void RaiseOnUiThread(int browserId, const char* what, std::function<void(CefRefP
         }
         event(core);
     }));
-}
 }
 
 void CefTestRequestPopup(int browserId, const std::string& url)
