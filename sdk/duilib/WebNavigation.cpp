@@ -155,15 +155,4 @@ std::string ResolveAddress(const std::string& base, const std::string& reference
     return path.substr(0, lastSlash + 1) + reference;
 }
 
-std::string TrustedCaBundle()
-{
-    char exe[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string dir = exe;
-    dir = dir.substr(0, dir.find_last_of('\\'));
-    char bundle[MAX_PATH] = {};
-    GetPrivateProfileStringA("Tarvo", "CaBundle", "", bundle, MAX_PATH, (dir + "\\settings.ini").c_str());
-    return bundle[0] ? dir + "\\" + bundle : std::string();
-}
-
 }  // namespace DuiLib

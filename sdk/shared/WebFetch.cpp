@@ -1,6 +1,8 @@
 #include "curl/curl.h"
 #include "WebFetch.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -113,4 +115,15 @@ std::string HtmlTitle(const std::string& body)
     if (start == std::string::npos || end == std::string::npos)
         return std::string();
     return DecodeHtmlEntities(body.substr(start + 1, end - start - 1));
+}
+
+std::string TrustedCaBundle()
+{
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string dir = exe;
+    dir = dir.substr(0, dir.find_last_of('\\'));
+    char bundle[MAX_PATH] = {};
+    GetPrivateProfileStringA("Tarvo", "CaBundle", "", bundle, MAX_PATH, (dir + "\\settings.ini").c_str());
+    return bundle[0] ? dir + "\\" + bundle : std::string();
 }

@@ -18,6 +18,11 @@ struct WebPage {
     std::string body;        // empty when the transfer failed
 };
 
+// The certificate file the layers trust for pages, as the system's store of a real machine: the
+// installation's "CaBundle" setting (settings.ini beside the executable, section [Tarvo]) as a full
+// path, or empty for the system's store.
+std::string TrustedCaBundle();
+
 // libcurl's global state, once, on the thread that starts the first transfer.
 void InitializeWebFetch();
 // http and https addresses only, for the document and for every redirect.

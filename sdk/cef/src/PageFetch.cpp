@@ -24,8 +24,11 @@ int ErrorCodeOf(CURLcode code)
 
 PageDocument FetchOverNetwork(const std::string& url)
 {
-    // The system's certificate store, as the engine's own network stack uses.
-    WebPage page = FetchWebPage(url, WebFetchOptions());
+    // The system's certificate store, as the engine's own network stack uses; on a test machine the
+    // installation's own CA stands for it.
+    WebFetchOptions options;
+    options.caBundle = TrustedCaBundle();
+    WebPage page = FetchWebPage(url, options);
     PageDocument document;
     if (page.transferResult == CURLE_OK) {
         document.httpStatus = page.httpStatus;
