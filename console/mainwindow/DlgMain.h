@@ -157,7 +157,14 @@ private:
     void OpenDashboardPage();
     // Creates the browser the first time, navigates it later; any thread, touches no control.
     void ShowDashboard(const RECT& clientArea);
+    std::shared_ptr<IPageBrowser> PageBrowser();
     void Navigate(const std::string& address);
+    void RunPageScript(const std::string& script);
+    // The page browser's events, on the browser's thread: the window's drag hook once the browser
+    // exists, the browser shown once its first page has loaded.
+    bool OnBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);
+    void PrepareBrowserWindow(HWND browserWindow);
+    void ShowBrowserOnFirstLoad();
     void SetListMode(WPARAM mode, const char* gid);
     void RenameNetbar(const NetbarInfo& record);
     void OpenNetbar(const NetbarInfo& record);
@@ -171,7 +178,6 @@ private:
     void ShowRemoteAssistDlg();
 
     // Gate handler and client remote launches.
-    void RunPageScript(const std::string& script);
     void SetLoadingWindow(HWND loading);
     void CloseLoadingWindow();
     void StartForwardedLaunch(int toolType, const std::string& code);
@@ -201,9 +207,9 @@ private:
     CRITICAL_SECTION m_jsQueueLock;
     std::deque<std::pair<WPARAM, std::unique_ptr<std::vector<VARIANT>>>> m_jsQueue;
     DlgUserInfo* m_userInfoDlg = nullptr;
-    uint8_t m_browserShown = 0;
-    // The one page browser, made on the dashboard opener's thread and used from the main and
-    // page-command threads.
+    uint8_t m_browserShown = 0;  // the browser's thread only
+    // The one page browser, made on the dashboard opener's thread and used from the main, the
+    // page-command and the browser's threads.
     CRITICAL_SECTION m_browserLock;
     std::shared_ptr<IPageBrowser> m_browser;
     bool m_browserCreated = false;
