@@ -34,6 +34,7 @@ public:
     {
         return nullptr;
     }
+    bool SendJsCommand(const std::string&, std::vector<VARIANT>&, int) override { return false; }
 };
 
 // Every tenth netbar's name holds "hit": 1,000 matches for a search.

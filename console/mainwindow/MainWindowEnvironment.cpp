@@ -52,6 +52,10 @@ public:
         GetModuleFileNameA(nullptr, self, kOwnPathBytes);
         RunAsAdministrator(self, argument);  // a failure is logged there
     }
+    bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) override
+    {
+        return CCEF3Manager::SendJsCommand(function, args, browserId);
+    }
     std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND parent, const RECT& area, const std::string& address,
                                                     CCEF3BrowserDelegateBase& events) override
     {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CEF3BrowserDelegate.h"
 
@@ -40,6 +41,9 @@ public:
     // events (on the browser's thread, maybe before this returns). Null when no browser could be made.
     virtual std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND parent, const RECT& area, const std::string& address,
                                                             CCEF3BrowserDelegateBase& events) = 0;
+    // Calls the page's global function with args in the browser of that id (the browser host's
+    // SendJsCommand); false when there is no such browser. The caller keeps and clears args.
+    virtual bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) = 0;
 
 protected:
     ~IMainWindowEnvironment() = default;
