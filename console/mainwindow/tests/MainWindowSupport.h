@@ -73,6 +73,7 @@ public:
     std::vector<RECT> browserAreas;
     std::vector<std::string> browserAddresses;
     std::shared_ptr<FakePageBrowser> browser = std::make_shared<FakePageBrowser>();
+    std::unique_ptr<CCEF3BrowserDelegateBase> browserEvents;
     // What the window sent to its pages' functions.
     struct PageCall {
         std::string function;

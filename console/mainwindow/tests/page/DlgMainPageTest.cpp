@@ -38,6 +38,10 @@ public:
     {
         return m_system.CreatePageBrowser(parent, area, address, events);
     }
+    bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) override
+    {
+        return m_system.SendJsCommand(function, args, browserId);
+    }
 
 private:
     IMainWindowEnvironment& m_system = SystemMainWindowEnvironment();
