@@ -179,7 +179,14 @@ private:
     void OpenDashboardPage();
     // Creates the browser the first time, navigates it later; any thread, touches no control.
     void ShowDashboard(const RECT& clientArea);
+    std::shared_ptr<IPageBrowser> PageBrowser();
     void Navigate(const std::string& address);
+    void RunPageScript(const std::string& script);
+    // The page browser's events, on the browser's thread: the window's drag hook once the browser
+    // exists, the browser shown once its first page has loaded.
+    bool OnBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);
+    void PrepareBrowserWindow(HWND browserWindow);
+    void ShowBrowserOnFirstLoad();
     void SetListMode(WPARAM mode, const char* gid);
     void RenameNetbar(const NetbarInfo& record);
     void OpenNetbar(const NetbarInfo& record);
@@ -193,7 +200,6 @@ private:
     void ShowRemoteAssistDlg();
 
     // Gate handler and client remote launches.
-    void RunPageScript(const std::string& script);
     void SetLoadingWindow(HWND loading);
     void CloseLoadingWindow();
     void StartForwardedLaunch(int toolType, const std::string& code);
@@ -224,9 +230,9 @@ private:
     std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>();
     std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
     DlgUserInfo* m_userInfoDlg = nullptr;
-    uint8_t m_browserShown = 0;
-    // The one page browser, made on the dashboard opener's thread and used from the main and
-    // page-command threads.
+    uint8_t m_browserShown = 0;  // the browser's thread only
+    // The one page browser, made on the dashboard opener's thread and used from the main, the
+    // page-command and the browser's threads.
     CRITICAL_SECTION m_browserLock;
     std::shared_ptr<IPageBrowser> m_browser;
     bool m_browserCreated = false;

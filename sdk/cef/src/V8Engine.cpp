@@ -667,7 +667,7 @@ duk_ret_t ConsoleLog(duk_context* ctx)
     duk_push_string(ctx, " ");
     duk_insert(ctx, 0);
     duk_join(ctx, count);
-    RecordEvent("console: " + Utf16ToUtf8(ReadString(ctx, -1)));
+    RecordConsoleMessage(Utf16ToUtf8(ReadString(ctx, -1)));
     return 0;
 }
 
