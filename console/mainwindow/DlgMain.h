@@ -113,6 +113,7 @@ public:
     const std::vector<NetbarGroupInfo>& GetGroups() const { return m_groups; }
     int GetSavedTab() const { return m_savedTab; }
     HWND GetLoadingWindow() const { return m_hLoadingWnd; }
+    bool IsRemoteBusy() const { return m_remoteBusy; }
     HANDLE GetRefreshEvent() const { return m_hRefreshEvent; }
     RemoteSession GetRemoteSession();
     void SetRemoteSession(const RemoteSession& session);

@@ -1,5 +1,5 @@
 // Members of the main window whose work arrives with the browser and its pages, the refresh and
-// keep-alive workers, the history, the page commands, the gate handler and the remote launches.
+// keep-alive workers, the history and the page commands.
 // Until then each keeps the window's own state consistent and does nothing more.
 #include "DlgMain.h"
 
@@ -9,9 +9,6 @@
 
 // Page commands: not started work ends at once.
 void DlgMain::JsCommandThread() {}
-
-// Gate receiver.
-void DlgMain::StartGateReceiver() {}
 
 void DlgMain::SetListMode(WPARAM mode, const char* gid)
 {
