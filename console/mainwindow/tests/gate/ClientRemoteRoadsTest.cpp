@@ -98,6 +98,8 @@ class ClientRemoteRoads : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // A run that hangs still shows which case it reached.
+        setvbuf(stdout, nullptr, _IONBF, 0);
         ResolveRelayHost();
         // Kept to the end of the process: its statistics sender and gate receiver are never joined.
         main = new MainWindowUnderTest(true, LiveWork{{"StatisticsSenderThread", "LaunchTightVncRelay",
@@ -119,27 +121,32 @@ protected:
     }
 
     // Runs work on a thread of its own, as the page-command thread does, while this thread runs
-    // the window (and the loading window's modal loop); a loading window still open at the end
-    // is closed, so a road that never closes it fails instead of hanging.
+    // the window and the loading window's modal loop. A loading window that stays open, or opens
+    // after the work ended, is closed after the time-out, so such a road fails instead of hanging.
     static bool OnPageThread(std::function<void()> work)
     {
         std::atomic<bool> done{false};
+        std::atomic<bool> pumped{false};
         std::thread page([&] {
             work();
             done = true;
         });
+        const DWORD windowThread = GetCurrentThreadId();
         std::thread guard([&] {
-            for (DWORD waited = 0; !done && waited < kRoadTimeoutMs; waited += 50) {
+            const DWORD start = GetTickCount();
+            while (!pumped) {
+                if (GetTickCount() - start > kRoadTimeoutMs) {
+                    PostMessageW(main->window.GetLoadingWindow(), WM_CLOSE, 0, 0);
+                    PostThreadMessageW(windowThread, WM_NULL, 0, 0);
+                }
                 Sleep(50);
-            }
-            while (!done) {
-                PostMessageW(main->window.GetLoadingWindow(), WM_CLOSE, 0, 0);
-                Sleep(200);
             }
         });
         const DWORD start = GetTickCount();
         PumpUntilDone([&] { return done.load(); }, kRoadTimeoutMs * 2);
+        PumpMessages(200);
         const bool inTime = GetTickCount() - start < kRoadTimeoutMs;
+        pumped = true;
         page.join();
         guard.join();
         return inTime;
