@@ -77,6 +77,16 @@ public:
         std::lock_guard<std::mutex> hold(scriptLock);
         return scripts;
     }
+    bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) override
+    {
+        PageCall call{function, browserId, {}};
+        for (const VARIANT& value : args) {
+            call.texts.push_back(value.vt == VT_BSTR ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal))
+                                                     : L"<not text>");
+        }
+        pageCalls.push_back(call);
+        return true;
+    }
 
     int64_t now = 1000000;
     uint64_t tick = 50000;
@@ -91,6 +101,13 @@ public:
     std::mutex scriptLock;
     std::vector<std::string> scripts;
     LiveWork live;
+    // What the window sent to its pages' functions.
+    struct PageCall {
+        std::string function;
+        int browserId;
+        std::vector<std::wstring> texts;
+    };
+    std::vector<PageCall> pageCalls;
 };
 
 constexpr wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
