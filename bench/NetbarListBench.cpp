@@ -26,6 +26,7 @@ public:
     int64_t Now() override { return 0; }
     uint64_t TickMs() override { return 0; }
     void StartDetached(const char*, std::function<void()>) override {}
+    void StartGateReceiver(CTXLRequestGataServer&) override {}
     void OpenInBrowser(const std::wstring&) override {}
     void SleepMs(uint32_t) override {}
     void StartOwnExecutable(const char*) override {}

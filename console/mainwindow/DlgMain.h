@@ -130,6 +130,7 @@ public:
     const std::vector<NetbarGroupInfo>& GetGroups() const { return m_groups; }
     int GetSavedTab() const { return m_savedTab; }
     HWND GetLoadingWindow();  // any thread
+    bool IsRemoteBusy() const { return m_remoteBusy; }
     HANDLE GetRefreshEvent() const { return m_hRefreshEvent; }
     RemoteSession GetRemoteSession();
     void SetRemoteSession(const RemoteSession& session);

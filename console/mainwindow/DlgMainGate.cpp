@@ -36,6 +36,8 @@ std::string PayloadServerCode(const char* payload)
 
 }  // namespace
 
+void DlgMain::StartGateReceiver() { m_environment.StartGateReceiver(m_gateClient); }
+
 bool DlgMain::OnTick()
 {
     if (!m_viewingPerformance) {

@@ -122,7 +122,7 @@ bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::strin
     std::string password;
     if (SplitCode(code, machineCode, password)) {
         std::string arguments;
-        const bool built = SendNetbarServerCommand(clientIp, CmdProbeDirect, std::string(), gid)
+        const bool built = SendNetbarServerCommand(clientIp, kClientAgentType, std::string(), gid)
                                ? DirectViewerArguments(clientIp, password, arguments)
                                : RelayViewerArguments(GetRemoteServerIp(), password, machineCode, true, arguments);
         if (built) {

@@ -1,3 +1,6 @@
+// The gate client's sockets come first: winsock2.h must precede windows.h.
+#include "TXLRequestGataServer.h"
+
 #include "MainWindowEnvironment.h"
 
 #include <shellapi.h>
@@ -41,6 +44,7 @@ public:
     int64_t Now() override { return _time64(nullptr); }
     uint64_t TickMs() override { return GetTickCount64Compat(); }
     void StartDetached(const char*, std::function<void()> body) override { std::thread(std::move(body)).detach(); }
+    void StartGateReceiver(CTXLRequestGataServer& gate) override { gate.StartReceiveThread(); }
     void OpenInBrowser(const std::wstring& address) override
     {
         ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

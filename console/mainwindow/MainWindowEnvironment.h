@@ -1,6 +1,6 @@
 #pragma once
 // What the main window takes from the system: the clock and the workers' waits, its detached
-// worker threads, the system browser and the start of a new console. Tests hand in their own to
+// worker threads and the gate receiver, the system browser and the start of a new console. Tests hand in their own to
 // set the time, to pass the waits at once and to see which workers would start.
 #include <windows.h>
 
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "CEF3BrowserDelegate.h"
+
+class CTXLRequestGataServer;
 
 // The main window's one page browser; any thread.
 class IPageBrowser {
@@ -31,6 +33,9 @@ public:
     virtual uint64_t TickMs() = 0;
     // Starts body on a detached thread that is never joined (the process ends with it running).
     virtual void StartDetached(const char* name, std::function<void()> body) = 0;
+    // Starts the gate client's receiver thread: registration, then the receive loop on the gate's
+    // fixed local ports.
+    virtual void StartGateReceiver(CTXLRequestGataServer& gate) = 0;
     // Hands an address to the system's browser.
     virtual void OpenInBrowser(const std::wstring& address) = 0;
     // The workers' waits (hours for the daily restart, minutes for the keep-alive).

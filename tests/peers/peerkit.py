@@ -118,8 +118,13 @@ def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
     if env:
         full_env.update(env)
     with tempfile.TemporaryFile() as output:
-        code = subprocess.run([WINE64, exe, *args], cwd=os.path.dirname(exe), timeout=timeout,
-                              env=full_env, stdout=output, stderr=subprocess.STDOUT).returncode
+        try:
+            code = subprocess.run([WINE64, exe, *args], cwd=os.path.dirname(exe), timeout=timeout,
+                                  env=full_env, stdout=output, stderr=subprocess.STDOUT).returncode
+        except subprocess.TimeoutExpired:
+            # What the program wrote before it hung shows where.
+            output.write(f"\n{exe} did not end within {timeout} s\n".encode())
+            code = 1
         output.seek(0)
         sys.stdout.write(output.read().decode("utf-8", "replace"))
         sys.stdout.flush()

@@ -1,10 +1,14 @@
 #pragma once
-// The main window under test: a clock the test sets, workers that are only recorded, pages that
-// are only noted.
+// The main window under test: a clock the test sets, workers that are only recorded unless a test
+// lets them run, pages that are only noted.
+#include "DlgMain.h"
+
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "DlgMain.h"
 #include "NetbarServerList.h"
 #include "WindowTestSupport.h"
 
@@ -13,10 +17,29 @@ class FakePageBrowser : public IPageBrowser {
 public:
     void NavigateTo(const std::string& address) override { navigations.push_back(address); }
     void Show() override { ++shows; }
-    void RunScript(const std::string& script) override { scripts.push_back(script); }
+    // The gate's receiver thread runs scripts too.
+    void RunScript(const std::string& script) override
+    {
+        std::lock_guard<std::mutex> hold(scriptLock);
+        scripts.push_back(script);
+    }
+    std::vector<std::string> Scripts()
+    {
+        std::lock_guard<std::mutex> hold(scriptLock);
+        return scripts;
+    }
     std::vector<std::string> navigations;
     int shows = 0;
+    std::mutex scriptLock;
     std::vector<std::string> scripts;
+};
+
+// What runs for real in a window under test: the named workers, each on a detached thread of its
+// own, and the gate receiver on the gate's fixed ports. A window with live work is kept to the end
+// of the process, as the console keeps its own: its workers are never joined.
+struct LiveWork {
+    std::set<std::string> workers;
+    bool gateReceiver = false;
 };
 
 class FakeEnvironment : public IMainWindowEnvironment {
@@ -25,8 +48,19 @@ public:
     uint64_t TickMs() override { return tick; }
     void StartDetached(const char* name, std::function<void()> body) override
     {
+        if (live.workers.count(name)) {
+            std::thread(std::move(body)).detach();
+            return;
+        }
         started.push_back(name);
         bodies.push_back(std::move(body));
+    }
+    void StartGateReceiver(CTXLRequestGataServer& gate) override
+    {
+        started.push_back("GateReceiver");
+        if (live.gateReceiver) {
+            gate.StartReceiveThread();
+        }
     }
     // Runs the body of the last worker started under that name on the calling thread.
     void RunWorker(const std::string& name)
@@ -74,6 +108,7 @@ public:
     std::vector<std::string> browserAddresses;
     std::shared_ptr<FakePageBrowser> browser = std::make_shared<FakePageBrowser>();
     std::unique_ptr<CCEF3BrowserDelegateBase> browserEvents;
+    LiveWork live;
     // What the window sent to its pages' functions.
     struct PageCall {
         std::string function;
@@ -90,7 +125,7 @@ constexpr wchar_t kFirstRunValue[] = L"MgrFisrtRun";
 // marked as seen unless told otherwise.
 class MainWindowUnderTest {
 public:
-    explicit MainWindowUnderTest(bool tutorialSeen = true);
+    explicit MainWindowUnderTest(bool tutorialSeen = true, LiveWork live = LiveWork());
     ~MainWindowUnderTest();
     HWND hwnd() const { return window.GetHWND(); }
     NetbarServerList* List(const wchar_t* name);
@@ -101,6 +136,9 @@ public:
     FakeEnvironment environment;
     DlgMain window;
 };
+
+// The day's log as written so far.
+std::string LogText();
 
 // A group-list answer: groups "name:id" with netbars "gid:name:online".
 std::string GroupJson(const std::vector<std::pair<std::string, std::vector<std::string>>>& groups);
