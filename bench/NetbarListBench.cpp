@@ -30,6 +30,7 @@ public:
     void SleepMs(uint32_t) override {}
     void StartOwnExecutable(const char*) override {}
     std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&) override { return nullptr; }
+    bool SendJsCommand(const std::string&, std::vector<VARIANT>&, int) override { return false; }
 };
 
 // Every tenth netbar's name holds "hit": 1,000 matches for a search.

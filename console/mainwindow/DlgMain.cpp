@@ -9,6 +9,7 @@
 #include "LoadingDlg.h"
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
+#include "PageCommandHandlers.h"
 #include "Settings.h"
 #include "TextConvert.h"
 #include "WebApiClient.h"
@@ -25,7 +26,8 @@ constexpr int kLeftBarWidth = 60;
 
 }  // namespace
 
-DlgMain::DlgMain(IMainWindowEnvironment& environment) : m_environment(environment)
+DlgMain::DlgMain(IMainWindowEnvironment& environment)
+    : m_environment(environment), m_handlers(CreatePageCommandHandlers())
 {
     // The gate ticker runs from now on; OnTick does nothing until performance data is viewed.
     m_environment.StartDetached("GateTicker", [this] { TickThread(); });
@@ -46,11 +48,6 @@ DlgMain::~DlgMain()
     }
     if (m_hJsQueueEvent) {
         CloseHandle(m_hJsQueueEvent);
-    }
-    for (auto& call : m_jsQueue) {
-        for (VARIANT& value : *call.second) {
-            VariantClear(&value);
-        }
     }
     // The controls go before the locks their owner's members use.
     if (m_hWnd && IsWindow(m_hWnd)) {
@@ -280,19 +277,6 @@ void DlgMain::ShowFeedBackDlg(bool& handled)
     CFeedBackDlg feedback;
     feedback.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
     feedback.ShowModal();
-}
-
-void DlgMain::PushJsCall(WPARAM browserId, LPARAM calls)
-{
-    std::unique_ptr<std::vector<VARIANT>> owned(reinterpret_cast<std::vector<VARIANT>*>(calls));
-    if (!owned) {
-        return;
-    }
-    CLock hold(m_jsQueueLock);
-    m_jsQueue.emplace_back(browserId, std::move(owned));
-    if (m_hJsQueueEvent) {
-        SetEvent(m_hJsQueueEvent);
-    }
 }
 
 LRESULT DlgMain::ShowLoadingDlg(WPARAM wParam, LPARAM lParam)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HandleGateServerBase.h"
+#include "JsAsyncCall.h"
 #include "MainWindowEnvironment.h"
 #include "MainWindowRecords.h"
 #include "MainWindowWorkers.h"
@@ -24,6 +25,7 @@
 #include "StatisticsQueue.h"
 #include "WindowBase.h"
 
+class CKQJ2CHandleBase;
 class CWebApiClient;
 class DlgUserInfo;
 class NetbarServerList;
@@ -103,6 +105,20 @@ public:
                             const std::string& toolName, const std::string& pcname);
     void RequestClientRemote(const std::string& clientIp, const std::string& serverCode, int toolType);
 
+    // Page commands (JS command thread). Takes the front page call off the queue and carries it
+    // out; false when the queue was empty.
+    bool RunNextPageCall();
+    IMainWindowEnvironment& GetEnvironment() { return m_environment; }
+    // Opens the loading window in server mode and gives it 500 ms to stand; the result names it
+    // for ConfirmServerLoading.
+    uint64_t ShowServerLoading(bool copyMode);
+    // Tells that loading window the launch succeeded once it stands (waiting a bounded time for
+    // it); nothing when it never came or has gone.
+    void ConfirmServerLoading(uint64_t shownBefore);
+    void SendPerformanceToken(const std::string& serverCode);
+    // Fetches the pending counters once on a thread of its own.
+    void StartPendingNumRefresh();
+
     // Set by the entry point before the window is created.
     std::string m_account;
     std::string m_password;
@@ -112,7 +128,7 @@ public:
     // What the tests and the gate handler read.
     const std::vector<NetbarGroupInfo>& GetGroups() const { return m_groups; }
     int GetSavedTab() const { return m_savedTab; }
-    HWND GetLoadingWindow() const { return m_hLoadingWnd; }
+    HWND GetLoadingWindow();  // any thread
     HANDLE GetRefreshEvent() const { return m_hRefreshEvent; }
     RemoteSession GetRemoteSession();
     void SetRemoteSession(const RemoteSession& session);
@@ -126,6 +142,9 @@ private:
     void ShowAboutDlg(bool& handled);
     void ShowFeedBackDlg(bool& handled);
     void PushJsCall(WPARAM browserId, LPARAM calls);
+    void DispatchPageCall(int browserId, const std::vector<VARIANT>& args);
+    void RunFrameCommand(int browserId, const std::wstring& json);
+    void SendPageAnswer(int browserId, const std::string& answer);
 
     // Notifications.
     void OnRefreshClicked();
@@ -183,6 +202,7 @@ private:
 
     IMainWindowEnvironment& m_environment;
     HWND m_hLoadingWnd = nullptr;
+    uint64_t m_loadingWindowsShown = 0;  // under the session lock, with m_hLoadingWnd
     HANDLE m_hRefreshEvent = nullptr;
     HANDLE m_hJsQueueEvent = nullptr;
     CRITICAL_SECTION m_webTokenLock;
@@ -199,7 +219,8 @@ private:
     CRITICAL_SECTION m_abnormalLock;
     std::vector<std::string> m_abnormalGids;
     CRITICAL_SECTION m_jsQueueLock;
-    std::deque<std::pair<WPARAM, std::unique_ptr<std::vector<VARIANT>>>> m_jsQueue;
+    std::deque<JsAsyncCall> m_jsQueue;
+    std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
     DlgUserInfo* m_userInfoDlg = nullptr;
     uint8_t m_browserShown = 0;
     // The one page browser, made on the dashboard opener's thread and used from the main and

@@ -7,9 +7,6 @@
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
-// Page commands: not started work ends at once.
-void DlgMain::JsCommandThread() {}
-
 // Gate receiver.
 void DlgMain::StartGateReceiver() {}
 

@@ -73,10 +73,19 @@ HWND FindChildTitled(HWND parent, const wchar_t* title)
 
 void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
 
+HWND DlgMain::GetLoadingWindow()
+{
+    CLock hold(m_sessionLock);
+    return m_hLoadingWnd;
+}
+
 void DlgMain::SetLoadingWindow(HWND loading)
 {
     CLock hold(m_sessionLock);
     m_hLoadingWnd = loading;
+    if (loading) {
+        ++m_loadingWindowsShown;
+    }
 }
 
 void DlgMain::CloseLoadingWindow()

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "CEF/CEF3Manager.h"
 #include "Files.h"
 #include "LogWriter.h"
 #include "Processes.h"
@@ -28,6 +29,10 @@ public:
         char self[kOwnPathBytes] = {};
         GetModuleFileNameA(nullptr, self, kOwnPathBytes);
         RunAsAdministrator(self, argument);  // a failure is logged there
+    }
+    bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) override
+    {
+        return CCEF3Manager::SendJsCommand(function, args, browserId);
     }
     std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&) override
     {

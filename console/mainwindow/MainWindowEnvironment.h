@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The main window's one page browser.
 class IPageBrowser {
@@ -38,6 +39,9 @@ public:
     // Runs a script in the focused frame of the dashboard page; any thread. Until the dashboard's
     // browser is part of the window there is no page to run it in.
     virtual void RunPageScript(const std::string&) {}
+    // Calls the page's global function with args in the browser of that id (the browser host's
+    // SendJsCommand); false when there is no such browser. The caller keeps and clears args.
+    virtual bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) = 0;
 
 protected:
     ~IMainWindowEnvironment() = default;

@@ -82,6 +82,8 @@ TEST(PageAddressTexts, TheThreePages)
     EXPECT_EQ("https://h/?web_token=tk&gid=42#/SingleBar", SingleBarAddress("https://h", "tk", "42", ""));
     EXPECT_EQ("https://h/?web_token=tk&gid=42&server_code=S9#/SingleBar",
               SingleBarAddress("https://h", "tk", "42", "S9"));
+    EXPECT_EQ("https://h/?web_token=tk&gid=4%262%23%2FDashboard&server_code=S%3D9#/SingleBar",
+              SingleBarAddress("https://h", "tk", "4&2#/Dashboard", "S=9"));
     // A long token is never cut short: the page would get a wrong token and no page name.
     const std::string token(1500, 'x');
     EXPECT_EQ("https://h/?web_token=" + token + "#/Dashboard", DashboardAddress("https://h", token));

@@ -44,6 +44,16 @@ public:
     void SleepMs(uint32_t ms) override { sleeps.push_back(ms); }
     void StartOwnExecutable(const char* argument) override { ownStarts.push_back(argument); }
     void RunPageScript(const std::string& script) override { scripts.push_back(script); }
+    bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) override
+    {
+        PageCall call{function, browserId, {}};
+        for (const VARIANT& value : args) {
+            call.texts.push_back(value.vt == VT_BSTR ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal))
+                                                     : L"<not text>");
+        }
+        pageCalls.push_back(call);
+        return true;
+    }
 
     int64_t now = 1000000;
     uint64_t tick = 50000;
@@ -56,6 +66,13 @@ public:
     std::vector<std::string> browserAddresses;
     std::shared_ptr<FakePageBrowser> browser = std::make_shared<FakePageBrowser>();
     std::vector<std::string> scripts;
+    // What the window sent to its pages' functions.
+    struct PageCall {
+        std::string function;
+        int browserId;
+        std::vector<std::wstring> texts;
+    };
+    std::vector<PageCall> pageCalls;
 };
 
 constexpr wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
