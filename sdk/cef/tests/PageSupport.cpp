@@ -59,6 +59,12 @@ bool BrowseRecordingClient::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefF
     return !m_cancelPrefix.empty() && url.compare(0, m_cancelPrefix.size(), m_cancelPrefix) == 0;
 }
 
+void BrowseRecordingClient::CancelFrom(const std::string& cancelPrefix)
+{
+    std::lock_guard<std::mutex> guard(m_askedLock);
+    m_cancelPrefix = cancelPrefix;
+}
+
 std::vector<std::string> BrowseRecordingClient::Asked()
 {
     std::lock_guard<std::mutex> guard(m_askedLock);

@@ -18,10 +18,11 @@ HWND CreateParentWindow();
 std::string DataPage(const std::string& html);
 
 // Records the address of every navigation OnBeforeBrowse is asked about, and cancels those whose
-// address starts with cancelPrefix.
+// address starts with the cancel prefix (none when it is empty).
 class BrowseRecordingClient : public RecordingClient, public CefRequestHandler {
 public:
     explicit BrowseRecordingClient(const std::string& cancelPrefix) : m_cancelPrefix(cancelPrefix) {}
+    void CancelFrom(const std::string& cancelPrefix);
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
     bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                         bool isRedirect) override;
@@ -29,8 +30,8 @@ public:
     bool WaitForAsked(size_t count);
 
 private:
-    const std::string m_cancelPrefix;
     std::mutex m_askedLock;
+    std::string m_cancelPrefix;
     std::vector<std::string> m_asked;
     IMPLEMENT_REFCOUNTING(BrowseRecordingClient);
 };
