@@ -87,6 +87,9 @@ TEST(BrowserWindow, ClicksAndTheWheelActOnTheBlocksUnderThePointer)
     Click(window, Centre(text));
     Click(window, Centre(button));
     ASSERT_TRUE(WaitForEvent("console: pressed"));
+    // Every click has been handled and what it ran in the page has run.
+    ASSERT_TRUE(CefTestRunOn(TID_UI, [] {}));
+    ASSERT_TRUE(CefTestRunOn(TID_RENDERER, [] {}));
     std::vector<std::string> events = CefTestEvents();
     EXPECT_EQ(1, std::count(events.begin(), events.end(), std::string("console: pressed")));
 
