@@ -1,7 +1,7 @@
 #include "Browser.h"
+#include <windowsx.h>
 #include <atomic>
 #include "PageFetch.h"
-#include <windowsx.h>
 #include "Records.h"
 #include "Text.h"
 #include "Values.h"
@@ -279,8 +279,10 @@ LRESULT CALLBACK BrowserWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         SetFocus(window);
         return 0;
     case WM_LBUTTONUP:
-        if (view)
-            core->ActivateBlock(view->Page(), view->BlockAt(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+        if (view) {
+            POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            core->ActivateBlock(view->Page(), view->BlockAt(window, point));
+        }
         return 0;
     case WM_MOUSEWHEEL:
         if (view && view->Scroll(window, GET_WHEEL_DELTA_WPARAM(wParam))) {

@@ -13,6 +13,8 @@ const COLORREF kAddressColour = RGB(110, 110, 110);
 const COLORREF kButtonFace = RGB(225, 225, 225);
 const COLORREF kButtonEdge = RGB(118, 118, 118);
 const UINT kTextFormat = DT_LEFT | DT_TOP | DT_NOPREFIX | DT_WORDBREAK | DT_EXPANDTABS;
+const UINT kAddressFormat = DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS;
+const size_t kAddressLength = 512;
 
 HFONT MakeFont(int pixels, bool bold, bool underline)
 {
@@ -130,8 +132,9 @@ void PageView::LayOut(HDC dc, int clientWidth)
     m_laidOutWidth = clientWidth;
     int right = std::max(clientWidth - kMargin, kMargin + 40);
     m_lines.clear();
+    // One line of the address's start: a data: address can be as long as its page.
     Line address;
-    address.text = m_page->Address();
+    address.text = m_page->Address().substr(0, kAddressLength);
     address.font = AddressFont;
     MeasureLine(dc, address, kMargin, right);
     m_lines.push_back(address);
@@ -169,13 +172,18 @@ void PageView::MeasureLine(HDC dc, Line& line, int top, int right)
     RECT area = {kMargin + pad, top + padY, line.wrapRight, top + padY};
     if (!line.text.empty()) {
         HGDIOBJ old = SelectObject(dc, m_fonts[line.font]);
-        DrawTextW(dc, line.text.c_str(), (int)line.text.size(), &area, kTextFormat | DT_CALCRECT);
+        DrawTextW(dc, line.text.c_str(), (int)line.text.size(), &area, Format(line) | DT_CALCRECT);
         SelectObject(dc, old);
     }
     if (line.button && line.text.empty())
         area.bottom = area.top;
     InflateRect(&area, pad, padY);
     line.area = area;
+}
+
+UINT PageView::Format(const Line& line)
+{
+    return line.font == AddressFont ? kAddressFormat : kTextFormat;
 }
 
 void PageView::DrawLine(HDC dc, const Line& line)
@@ -194,7 +202,7 @@ void PageView::DrawLine(HDC dc, const Line& line)
     area.right = std::max<LONG>(area.right, line.wrapRight);
     SetTextColor(dc, line.font == LinkFont ? kLinkColour : line.font == AddressFont ? kAddressColour : kTextColour);
     HGDIOBJ old = SelectObject(dc, m_fonts[line.font]);
-    DrawTextW(dc, line.text.c_str(), (int)line.text.size(), &area, kTextFormat);
+    DrawTextW(dc, line.text.c_str(), (int)line.text.size(), &area, Format(line));
     SelectObject(dc, old);
 }
 

@@ -40,6 +40,7 @@ private:
     Line MakeLine(HDC dc, const PageBlock& block, int top, int right);
     void MeasureLine(HDC dc, Line& line, int top, int right);
     void DrawLine(HDC dc, const Line& line);
+    static UINT Format(const Line& line);
     void ClampScroll(HWND window);
     // Lays the page out on the window's own device context.
     void LayOutForInput(HWND window);

@@ -83,6 +83,8 @@ TEST(BrowserWindow, ClicksAndTheWheelActOnTheBlocksUnderThePointer)
     // A click focuses the browser window, which the parent's thread (this one) takes part in: the
     // areas are read before and this thread pumps messages while clicks are under way.
     RECT button = AreaOf(id, 1), text = AreaOf(id, 2), line = AreaOf(id, 100);
+    // The page's long data: address takes one line above it.
+    EXPECT_LT(AreaOf(id, 0).top, 40);
     Click(window, POINT{button.right + 20, Centre(button).y});
     Click(window, Centre(text));
     Click(window, Centre(button));
