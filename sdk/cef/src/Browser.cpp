@@ -280,8 +280,8 @@ LRESULT CALLBACK BrowserWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_LBUTTONUP:
         if (view) {
-            POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            core->ActivateBlock(view->Page(), view->BlockAt(window, point));
+            std::shared_ptr<PageContent> page = view->Page();
+            core->ActivateBlock(page, view->BlockAt(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
         }
         return 0;
     case WM_MOUSEWHEEL:
