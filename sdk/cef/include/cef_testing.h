@@ -63,4 +63,15 @@ CEF_EXPORT void CefTestDragEnter(int browserId, const std::string& linkUrl);
 // Page heaps and browsers still in memory (kept by a context, a value, a frame...); read them once
 // the layer's threads are idle.
 CEF_EXPORT int CefTestLivePageHeaps();
+// The readable blocks of the page the browser shows, in order: kind "title", "heading", "paragraph",
+// "item", "row" (cells apart by tabs), "link" or "button", and the text (UTF-8) as painted.
+struct CefTestPageBlock {
+    std::string kind;
+    std::string text;
+};
+CEF_EXPORT std::vector<CefTestPageBlock> CefTestPageBlocks(int browserId);
+// Clicks the block of the page shown now, as the window does: false when there is no such block.
+CEF_EXPORT bool CefTestClickBlock(int browserId, int index);
+// Where a windowed browser shows the block now, in its window's client coordinates.
+CEF_EXPORT bool CefTestBlockArea(int browserId, int index, RECT& area);
 CEF_EXPORT int CefTestLiveBrowsers();

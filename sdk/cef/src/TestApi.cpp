@@ -117,3 +117,42 @@ void CefTestPressKey(int browserId, int windowsKeyCode)
         }
     });
 }
+
+std::vector<CefTestPageBlock> CefTestPageBlocks(int browserId)
+{
+    std::vector<CefTestPageBlock> blocks;
+    CefRefPtr<BrowserCore> core = FindBrowser(browserId);
+    std::shared_ptr<PageContent> page = core ? core->Page() : nullptr;
+    if (page) {
+        for (const PageBlock& block : page->Read().blocks)
+            blocks.push_back(CefTestPageBlock{PageBlockKindName(block.kind), Utf16ToUtf8(block.text)});
+    }
+    return blocks;
+}
+
+bool CefTestClickBlock(int browserId, int index)
+{
+    CefRefPtr<BrowserCore> core = FindBrowser(browserId);
+    std::shared_ptr<PageContent> page = core ? core->Page() : nullptr;
+    PageBlock block;
+    if (!page || !page->Block(index, block))
+        return false;
+    return CefPostTask(TID_UI, CefCreateClosureTask([core, page, index] { core->ActivateBlock(page, index); }));
+}
+
+bool CefTestBlockArea(int browserId, int index, RECT& area)
+{
+    // Shared with the task, which may still run after a timed-out wait.
+    struct Outcome {
+        bool found = false;
+        RECT area = {};
+    };
+    auto outcome = std::make_shared<Outcome>();
+    bool ran = CefTestRunOn(TID_UI, [outcome, browserId, index] {
+        CefRefPtr<BrowserCore> core = FindBrowser(browserId);
+        HWND window = core ? core->Window() : nullptr;
+        outcome->found = window && core->View()->BlockArea(window, index, outcome->area);
+    });
+    area = outcome->area;
+    return ran && outcome->found;
+}
