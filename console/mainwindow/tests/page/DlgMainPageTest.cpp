@@ -30,6 +30,8 @@ public:
             m_system.StartDetached(name, std::move(body));
         }
     }
+    // The page test leaves the gate's fixed ports to the gate tests.
+    void StartGateReceiver(CTXLRequestGataServer&) override {}
     void OpenInBrowser(const std::wstring&) override {}
     void SleepMs(uint32_t ms) override { m_system.SleepMs(ms); }
     void StartOwnExecutable(const char*) override {}
