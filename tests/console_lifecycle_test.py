@@ -156,6 +156,7 @@ class ExitTest(unittest.TestCase):
         with WebServicePeer(folder, TEST_KEY) as service:
             with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
                 ini.write("[Tarvo]\n" + service.settings_lines())
+            announce_no_update(service, folder)
             code = run_console(os.path.join(folder, "TesselMgr.exe"), answer=answer, wparam=wparam)
             logouts = service_requests(service, folder, "clientapi/logout")
         return folder, code, logouts
@@ -193,13 +194,24 @@ class ExitTest(unittest.TestCase):
         self.assertNotIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), read_log(folder))
 
 
-def service_requests(service, folder, path):
-    """How many requests to path reached the stand-in."""
+def service_control(service, folder, command):
     tls = ssl.create_default_context(cafile=os.path.join(folder, "ca.pem"))
     request = urllib.request.Request(service.url + "/__control", method="POST",
-                                     data=json.dumps({"op": "requests", "path": path}).encode("utf-8"))
+                                     data=json.dumps(command).encode("utf-8"))
     with urllib.request.urlopen(request, context=tls, timeout=10) as answer:
-        return len(json.loads(answer.read().decode("utf-8"))["requests"])
+        return json.loads(answer.read().decode("utf-8"))
+
+
+def service_requests(service, folder, path):
+    """How many requests to path reached the stand-in."""
+    return len(service_control(service, folder, {"op": "requests", "path": path})["requests"])
+
+
+def announce_no_update(service, folder):
+    """The running version is the newest: no update question stands in front of the window being
+    closed."""
+    service_control(service, folder, {"op": "script", "path": "clientapi/update", "answer": {"json": {
+        "status": 200, "data": {"msg": "", "file_md5": "", "version": "2.1.8.8", "download": "", "force": 0}}}})
 
 
 if __name__ == "__main__":

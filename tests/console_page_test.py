@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_lifecycle_test import read_log  # noqa: E402
 from console_run import PROBE, close_main_window, install  # noqa: E402
-from demo_web_service import DemoWebService  # noqa: E402
+from demo_peers import DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
 
 SYNC_ANSWER = '{"message":"cef3test"}\n'

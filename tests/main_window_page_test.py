@@ -7,7 +7,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_run import CONSOLE_FILES  # noqa: E402
-from demo_web_service import DemoWebService  # noqa: E402
+from demo_peers import DemoWebService  # noqa: E402
 
 
 class MainWindowPageTest(unittest.TestCase):
