@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
-#include <set>
 #include <thread>
 
 #include <rapidjson/document.h>
 
 #include "MainWindowSupport.h"
 #include "PageAddresses.h"
+#include "PageCommandSupport.h"
 #include "Settings.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
@@ -19,26 +18,6 @@ using UiLib::Testing::PumpMessages;
 using UiLib::Testing::PumpUntil;
 
 namespace {
-
-constexpr int kBrowserId = 7;
-
-VARIANT Text(const std::wstring& text)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BSTR;
-    value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    return value;
-}
-
-VARIANT Int(int number)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = number;
-    return value;
-}
 
 // Counts the releases the queue's owner makes of a call's VARIANT.
 class ReleaseCounter : public IUnknown {
@@ -65,81 +44,6 @@ public:
     ULONG references = 1;
     int releases = 0;
 };
-
-// As CLumoJSEvent posts it: a heap list the window takes over.
-void PostCall(HWND window, std::vector<VARIANT> args, int browserId = kBrowserId)
-{
-    PostMessageW(window, WM_MAIN_JS_CALL, browserId, reinterpret_cast<LPARAM>(new std::vector<VARIANT>(args)));
-    PumpMessages(20);
-}
-
-void PostFrameCommand(HWND window, const std::wstring& json, int browserId = kBrowserId)
-{
-    PostCall(window, {Int(1), Text(L"FrameCommand"), Text(json)}, browserId);
-}
-
-rapidjson::Document Parsed(const std::wstring& answer)
-{
-    std::string utf8;
-    WideToUtf8(answer, utf8);
-    rapidjson::Document document;
-    document.Parse(utf8.c_str());
-    EXPECT_FALSE(document.HasParseError()) << utf8;
-    return document;
-}
-
-std::string Member(const rapidjson::Value& object, const char* name)
-{
-    return object.IsObject() && object.HasMember(name) && object[name].IsString() ? object[name].GetString() : "<none>";
-}
-
-std::string Utf8(const std::string& ansi)
-{
-    std::string utf8;
-    AnsiToUtf8(utf8, ansi);
-    return utf8;
-}
-
-// Runs the next queued call on a thread of its own, as the JS command thread does, while this
-// thread runs the window. Loading windows that open are closed once they have stood closeAfterMs;
-// returns how many had to be closed that way.
-int RunCommand(MainWindowUnderTest& main, DWORD closeAfterMs = 200)
-{
-    std::atomic<bool> done{false};
-    std::atomic<bool> stop{false};
-    std::atomic<int> closed{0};
-    std::thread command([&] {
-        main.window.RunNextPageCall();
-        done = true;
-    });
-    std::thread closer([&] {
-        HWND seen = nullptr;
-        DWORD seenAt = 0;
-        while (!stop) {
-            HWND loading = main.window.GetLoadingWindow();
-            if (loading != seen) {
-                seen = loading;
-                seenAt = GetTickCount();
-            } else if (loading && GetTickCount() - seenAt >= closeAfterMs) {
-                PostMessageW(loading, WM_CLOSE, 0, 0);
-                ++closed;
-                seen = nullptr;
-            }
-            Sleep(20);
-        }
-    });
-    PumpUntil([](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load(); }, &done, 60000);
-    command.join();
-    PumpMessages(closeAfterMs + 200);  // a loading window the command posted for stands and goes
-    stop = true;
-    closer.join();
-    return closed;
-}
-
-bool LoadingRequested(const FakeEnvironment& environment)
-{
-    return std::find(environment.sleeps.begin(), environment.sleeps.end(), 500u) != environment.sleeps.end();
-}
 
 class PageCommands : public ::testing::Test {
 protected:

@@ -1,0 +1,117 @@
+// The remote page commands through the main window against the stand-in web service, with the
+// stand-in viewer as tvnviewer.exe (tests/page_commands_test.py runs this from a folder of its
+// own): the server roads on which a launch succeeds.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "Files.h"
+#include "PageCommandSupport.h"
+#include "ProcessWide.h"
+#include "StandInService.h"
+
+namespace {
+
+// How many times the stand-in viewer started.
+size_t ViewerStarts()
+{
+    std::ifstream lines(GetExeDir() + "\\tvnviewer.exe.starts");
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++count;
+    }
+    return count;
+}
+
+size_t WaitForViewerStarts(size_t count)
+{
+    for (int i = 0; i < 200 && ViewerStarts() < count; ++i) {
+        Sleep(50);
+    }
+    return ViewerStarts();
+}
+
+std::string ClipboardText()
+{
+    std::string text;
+    if (!OpenClipboard(nullptr)) {
+        return text;
+    }
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+class PageCommandLaunches : public StandInTest {
+protected:
+    void SetUp() override
+    {
+        StandInTest::SetUp();
+        g_startupContext.SetRemoteServerIp("127.0.0.8");
+        main = std::make_unique<MainWindowUnderTest>();
+    }
+    void TearDown() override { main.reset(); }
+
+    // Runs the command; a loading window that never gets its answer is closed after 8 s and
+    // counted.
+    int Run(const std::wstring& json)
+    {
+        PostFrameCommand(main->hwnd(), json);
+        return RunCommand(*main, 8000);
+    }
+    std::string LastRecord()
+    {
+        const auto queued = main->window.GetQueuedStatistics();
+        return queued.empty() ? std::string() : queued.back();
+    }
+
+    std::unique_ptr<MainWindowUnderTest> main;
+};
+
+void ExpectParts(const std::string& record, const std::vector<const char*>& parts)
+{
+    for (const char* part : parts) {
+        EXPECT_NE(std::string::npos, record.find(part)) << part << " in " << record;
+    }
+}
+
+}  // namespace
+
+TEST_F(PageCommandLaunches, AServerLaunchTellsItsLoadingWindowAndThePage)
+{
+    const size_t starts = ViewerStarts();
+    EXPECT_EQ(0, Run(L"{\"opt\":\"callkqvnc\",\"taskId\":\"1\",\"param\":{\"gid\":\"1001\",\"type\":1,"
+                     L"\"remote_type\":\"TightVnc\",\"server_code\":\"SRV-1\",\"pcname\":\"一号\","
+                     L"\"logoData\":{\"netBarName\":\"N\\\"1\",\"info\":\"I\"}}}"))
+        << "the loading window was left waiting";
+    EXPECT_EQ(starts + 1, WaitForViewerStarts(starts + 1));
+    ASSERT_EQ(1u, main->environment.pageCalls.size());
+    rapidjson::Document answer = Parsed(main->environment.pageCalls.back().texts.front());
+    const rapidjson::Value& pars = answer["pars"];
+    EXPECT_EQ("success", Member(pars, "status"));
+    EXPECT_EQ(Utf8("操作成功"), Member(pars, "message"));
+    EXPECT_EQ("1001", Member(pars["data"], "gid"));
+    EXPECT_EQ("N\"1", Member(pars["data"]["logoData"], "netBarName"));
+    EXPECT_EQ("I ", Member(pars["data"]["logoData"], "info"));
+    ExpectParts(LastRecord(), {"trv_gid=1001&", "pcname=%E4%B8%80%E5%8F%B7&", "terminal=1", "remotetype=TightVnc",
+                               "result=1", "servercode=SRV-1&", "operation=1"});
+}
+
+TEST_F(PageCommandLaunches, ACopiedCodeIsShownInTheLoadingWindowAndThePageGetsNothing)
+{
+    const size_t starts = ViewerStarts();
+    EXPECT_EQ(0, Run(L"{\"opt\":\"callkqvnc\",\"taskId\":\"1\",\"param\":{\"gid\":\"1001\",\"type\":1,"
+                     L"\"remote_type\":\"TightVnc\",\"server_code\":\"SRV-1\",\"copy\":1}}"))
+        << "the loading window was left waiting";
+    EXPECT_EQ("SrvMachine01#SrvPass#01", ClipboardText());
+    EXPECT_TRUE(main->environment.pageCalls.empty());
+    ExpectParts(LastRecord(), {"trv_gid=1001&", "result=1", "operation=0"});
+    Sleep(500);
+    EXPECT_EQ(starts, ViewerStarts());
+}
