@@ -1,8 +1,9 @@
 // Times a program's windows from outside, for the whole-program benchmarks (run under Wine on a
-// virtual display; console_bench.py drives it).
-//   WindowClock start <exe> <title|-> <class|-> <closeMessage>
-//       starts exe, prints "ms=<n>": the time until its window of that title and class ("-":
-//       any) is visible; then posts closeMessage to the window and waits for the program to end
+// virtual display; bench/benchmarks.py drives it).
+//   WindowClock start-console <exe>    the console's sign-in window
+//   WindowClock start-notepad          notepad's window
+//       starts the program and prints "ms=<n>": the time until its window is visible; then
+//       closes the window and waits for the program to end
 //   WindowClock signin <exe> <account> <password>
 //       starts the console, types the account and password into its sign-in dialog and prints
 //       "visible_ms=<n> painted_ms=<n>": from the Return key to the main window shown, and to
@@ -15,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "WindowMessages.h"
+
 namespace {
 
-const wchar_t kConsoleTitle[] = L"Tarvo控制台";
-const wchar_t kMainWindowClass[] = L"DlgMain";
 const DWORD kWindowWaitMs = 30000;
 const DWORD kEndWaitMs = 20000;
 // Time for the sign-in dialog's start-up work to settle before the clock runs.
@@ -187,7 +188,8 @@ BOOL CALLBACK CollectEdit(HWND child, LPARAM context)
 int TimeSignIn(const std::wstring& exe, const wchar_t* account, const wchar_t* password)
 {
     ChildProcess console(exe);
-    HWND dialog = console.Started() ? WaitForWindow(nullptr, kConsoleTitle, kWindowWaitMs) : nullptr;
+    // The sign-in dialog has the main window's title.
+    HWND dialog = console.Started() ? WaitForWindow(nullptr, kMainWindowTitle, kWindowWaitMs) : nullptr;
     if (!dialog) {
         std::printf("no sign-in dialog\n");
         return 1;
@@ -204,7 +206,7 @@ int TimeSignIn(const std::wstring& exe, const wchar_t* account, const wchar_t* p
 
     Clock clock;
     PostMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0);
-    HWND mainWindow = WaitForWindow(kMainWindowClass, kConsoleTitle, kWindowWaitMs);
+    HWND mainWindow = WaitForWindow(kMainWindowClass, kMainWindowTitle, kWindowWaitMs);
     const double visible = clock.Ms();
     if (!mainWindow) {
         std::printf("no main window\n");
@@ -221,20 +223,16 @@ int TimeSignIn(const std::wstring& exe, const wchar_t* account, const wchar_t* p
     return console.WaitForEnd(kEndWaitMs) ? 0 : 1;
 }
 
-const wchar_t* AnyWhenDash(const wchar_t* text)
-{
-    return wcscmp(text, L"-") == 0 ? nullptr : text;
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc == 6 && wcscmp(argv[1], L"start") == 0)
-        return TimeStart(argv[2], AnyWhenDash(argv[3]), AnyWhenDash(argv[4]), wcstoul(argv[5], nullptr, 10));
+    if (argc == 3 && wcscmp(argv[1], L"start-console") == 0)
+        return TimeStart(argv[2], kMainWindowTitle, nullptr, WM_LOGIN_ABORT);
+    if (argc == 2 && wcscmp(argv[1], L"start-notepad") == 0)
+        return TimeStart(L"notepad.exe", nullptr, L"Notepad", WM_CLOSE);
     if (argc == 5 && wcscmp(argv[1], L"signin") == 0)
         return TimeSignIn(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: WindowClock start <exe> <title|-> <class|-> <closeMessage>"
-                         " | signin <exe> <account> <password>\n");
+    std::fprintf(stderr, "usage: WindowClock start-console <exe> | start-notepad | signin <exe> <account> <password>\n");
     return 2;
 }

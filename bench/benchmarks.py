@@ -26,7 +26,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "peers"))
 import peerkit  # noqa: E402
-from console_run import WM_LOGIN_ABORT, install  # noqa: E402
+from console_run import install  # noqa: E402
 from web_service_peer import WebServicePeer  # noqa: E402
 
 BENCH_DIR = os.path.join(peerkit.BINARY_DIR, "bench")
@@ -35,8 +35,6 @@ KEY = "BenchKey_16byte!"
 GATE_PORT = 12334
 ACCOUNT = "13800000000"
 PASSWORD = "Bench@2026"
-CONSOLE_TITLE = "Tarvo控制台"
-WM_CLOSE = 16
 START_TARGET_RATIO = 1.1
 SIGN_IN_TARGET_MS = 1500
 # 200 netbars in 10 groups; the first group (shown unfolded) is online.
@@ -149,8 +147,8 @@ def clock(*args):
 
 def cold_start(rounds):
     with BenchConsole() as console:
-        console_run = ("start", console.exe, CONSOLE_TITLE, "-", WM_LOGIN_ABORT)
-        notepad_run = ("start", "notepad.exe", "-", "Notepad", WM_CLOSE)
+        console_run = ("start-console", console.exe)
+        notepad_run = ("start-notepad",)
         clock(*console_run)  # the first start of each is not counted
         clock(*notepad_run)
         console_ms, notepad_ms, ratios = [], [], []
@@ -192,15 +190,16 @@ BENCHMARKS = {"netbar": netbar_list, "web": web_round_trip, "gate": gate_path, "
 ON_FIXED_PORTS = {"gate", "start", "signin"}
 
 
-def run_benchmark(name, rounds):
-    if name not in ON_FIXED_PORTS:
-        return BENCHMARKS[name](rounds)
-    with open(PORTS_LOCK, "a") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        try:
-            return BENCHMARKS[name](rounds)
-        finally:
-            fcntl.flock(lock, fcntl.LOCK_UN)
+def run_all(names, rounds):
+    """The names of the benchmarks that did not finish; those on the fixed ports run last, under
+    one hold of the lock."""
+    failed = [name for name in names if name not in ON_FIXED_PORTS and not BENCHMARKS[name](rounds)]
+    locked = [name for name in names if name in ON_FIXED_PORTS]
+    if locked:
+        with open(PORTS_LOCK, "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            failed += [name for name in locked if not BENCHMARKS[name](rounds)]
+    return failed
 
 
 def main():
@@ -209,7 +208,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
     names = [args.only] if args.only else list(BENCHMARKS)
-    failed = [name for name in names if not run_benchmark(name, args.rounds)]
+    failed = run_all(names, args.rounds)
     if failed:
         print("did not finish: " + ", ".join(failed), flush=True)
     return 1 if failed else 0
