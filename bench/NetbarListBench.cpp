@@ -26,10 +26,16 @@ public:
     int64_t Now() override { return 0; }
     uint64_t TickMs() override { return 0; }
     void StartDetached(const char*, std::function<void()>) override {}
+    void StartGateReceiver(CTXLRequestGataServer&) override {}
     void OpenInBrowser(const std::wstring&) override {}
     void SleepMs(uint32_t) override {}
     void StartOwnExecutable(const char*) override {}
-    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&) override { return nullptr; }
+    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&,
+                                                    CCEF3BrowserDelegateBase&) override
+    {
+        return nullptr;
+    }
+    bool SendJsCommand(const std::string&, std::vector<VARIANT>&, int) override { return false; }
 };
 
 // Every tenth netbar's name holds "hit": 1,000 matches for a search.

@@ -6,12 +6,6 @@
 #include "RemoteToolCommand.h"
 #include "StartupContext.h"
 
-namespace {
-
-const int kServerAgentType = 2;
-
-} // namespace
-
 bool CKQVncAssemblyTightVnc::Launch(const rapidjson::Document& request)
 {
     std::string machineCode, password, relayHost;

@@ -2,6 +2,9 @@
 // The direct question to a netbar machine's agent, and the relay host the launchers fall back to.
 #include <string>
 
+// "Type" of the command: which agent is asked.
+const int kServerAgentType = 2;
+const int kClientAgentType = 3;
 const int kServerAgentPort = 13001;
 const int kClientAgentPort = 13101;
 const int kAgentCommandLocalPort = 13007;

@@ -167,18 +167,20 @@ std::string CrashRecord(const ConsoleIdentity& identity, const std::string& boot
 
 std::string RemoteUsageRecord(const RemoteUsage& usage, const std::string& bootId)
 {
+    // Gid, MAC, server code and names come from pages and the gate: each is encoded, so none can
+    // add a member or end the address.
     CRecord record("tarvo_remote");
-    record.Add("trv_gid", usage.gid)
-        .Add("mac", usage.mac)
+    record.Add("trv_gid", UrlEncodeUtf8(usage.gid))
+        .Add("mac", UrlEncodeUtf8(usage.mac))
         .Add("pcname", UrlEncodeUtf8(usage.pcName))
         .Add("trv_bootid", bootId)
-        .Add("mobile", usage.account)
+        .Add("mobile", UrlEncodeUtf8(usage.account))
         .Add("terminal", std::to_string(usage.terminal))
         .Add("remotetype", UrlEncodeUtf8(usage.remoteType))
         .Add("ver", usage.version)
         .Add("time", std::to_string(static_cast<unsigned long long>(usage.durationMs)))
         .Add("result", usage.started ? "1" : "0")
-        .Add("servercode", usage.serverCode)
+        .Add("servercode", UrlEncodeUtf8(usage.serverCode))
         .Add("operation", usage.copyOnly ? "0" : "1");
     return record.Text();
 }

@@ -1,7 +1,7 @@
 """A whole sign-in under Wine: the console signs in against the stand-in web service and opens its
 main window, found by its class "DlgMain" and title; its refresh worker fetches the abnormal netbars,
 the groups and the counters, the browsing history is loaded; closing it reports the history and
-ends the session."""
+ends the session. Its gate receiver registers on the gate's local ports."""
 import os
 import subprocess
 import sys
@@ -35,6 +35,14 @@ def wait_for_statistics(timeout=60):
     return int(statistics("/__count"))
 
 
+def wait_for_log_line(folder, text, timeout=60):
+    """Whether the day's log holds text before the time ran out."""
+    deadline = time.monotonic() + timeout
+    while text.encode("gbk") not in read_log(folder) and time.monotonic() < deadline:
+        time.sleep(0.5)
+    return text.encode("gbk") in read_log(folder)
+
+
 def wait_for_requests(service, folder, paths, timeout=60):
     """The paths that got no request before the time ran out."""
     deadline = time.monotonic() + timeout
@@ -59,6 +67,9 @@ class MainWindowTest(unittest.TestCase):
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
                 self.assertEqual(0, typed.returncode)
                 self.assertEqual([], wait_for_requests(service, folder, REFRESH_PATHS))
+                # Bound to a probed local address or, when the gate echoed none, the wildcard one.
+                self.assertTrue(wait_for_log_line(folder, "外网socket绑定IP地址["),
+                                "the main window's gate receiver did not register")
                 # The version and activity reports of the running console.
                 self.assertGreater(wait_for_statistics(), 0)
                 self.assertTrue(statistics("/__last").startswith("opt=put&"), statistics("/__last"))

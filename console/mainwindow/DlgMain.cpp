@@ -9,6 +9,7 @@
 #include "LoadingDlg.h"
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
+#include "PageCommandHandlers.h"
 #include "Settings.h"
 #include "TextConvert.h"
 #include "WebApiClient.h"
@@ -25,32 +26,25 @@ constexpr int kLeftBarWidth = 60;
 
 }  // namespace
 
-DlgMain::DlgMain(IMainWindowEnvironment& environment) : m_environment(environment)
+DlgMain::DlgMain(IMainWindowEnvironment& environment)
+    : m_environment(environment), m_handlers(CreatePageCommandHandlers())
 {
     // The gate ticker runs from now on; OnTick does nothing until performance data is viewed.
     m_environment.StartDetached("GateTicker", [this] { TickThread(); });
     InitializeCriticalSection(&m_webTokenLock);
     InitializeCriticalSection(&m_abnormalLock);
-    InitializeCriticalSection(&m_jsQueueLock);
     InitializeCriticalSection(&m_sessionLock);
     InitializeCriticalSection(&m_browserLock);
 }
 
 DlgMain::~DlgMain()
 {
-    // No tick or gate packet may reach the members that go below.
+    // No page call, tick or gate packet may reach the members that go below.
+    EndPageCalls();
     StopTicker();
     m_gateClient.EndReceiver();
     if (m_hRefreshEvent) {
         CloseHandle(m_hRefreshEvent);
-    }
-    if (m_hJsQueueEvent) {
-        CloseHandle(m_hJsQueueEvent);
-    }
-    for (auto& call : m_jsQueue) {
-        for (VARIANT& value : *call.second) {
-            VariantClear(&value);
-        }
     }
     // The controls go before the locks their owner's members use.
     if (m_hWnd && IsWindow(m_hWnd)) {
@@ -58,7 +52,6 @@ DlgMain::~DlgMain()
     }
     DeleteCriticalSection(&m_browserLock);
     DeleteCriticalSection(&m_sessionLock);
-    DeleteCriticalSection(&m_jsQueueLock);
     DeleteCriticalSection(&m_abnormalLock);
     DeleteCriticalSection(&m_webTokenLock);
 }
@@ -280,19 +273,6 @@ void DlgMain::ShowFeedBackDlg(bool& handled)
     CFeedBackDlg feedback;
     feedback.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
     feedback.ShowModal();
-}
-
-void DlgMain::PushJsCall(WPARAM browserId, LPARAM calls)
-{
-    std::unique_ptr<std::vector<VARIANT>> owned(reinterpret_cast<std::vector<VARIANT>*>(calls));
-    if (!owned) {
-        return;
-    }
-    CLock hold(m_jsQueueLock);
-    m_jsQueue.emplace_back(browserId, std::move(owned));
-    if (m_hJsQueueEvent) {
-        SetEvent(m_hJsQueueEvent);
-    }
 }
 
 LRESULT DlgMain::ShowLoadingDlg(WPARAM wParam, LPARAM lParam)

@@ -15,15 +15,18 @@
 #include <vector>
 
 #include "HandleGateServerBase.h"
+#include "JsAsyncCall.h"
 #include "MainWindowEnvironment.h"
 #include "MainWindowRecords.h"
 #include "MainWindowWorkers.h"
 #include "NetbarInfo.h"
 #include "NetbarListOwner.h"
+#include "PageCallQueue.h"
 #include "RemoteLaunchHost.h"
 #include "StatisticsQueue.h"
 #include "WindowBase.h"
 
+class CKQJ2CHandleBase;
 class CWebApiClient;
 class DlgUserInfo;
 class NetbarServerList;
@@ -103,6 +106,20 @@ public:
                             const std::string& toolName, const std::string& pcname);
     void RequestClientRemote(const std::string& clientIp, const std::string& serverCode, int toolType);
 
+    // Page commands (JS command thread). Takes the front page call off the queue and carries it
+    // out; false when the queue was empty.
+    bool RunNextPageCall();
+    IMainWindowEnvironment& GetEnvironment() { return m_environment; }
+    // Opens the loading window in server mode and gives it 500 ms to stand; the result names it
+    // for ConfirmServerLoading.
+    uint64_t ShowServerLoading(bool copyMode);
+    // Tells that loading window the launch succeeded once it stands (waiting a bounded time for
+    // it); nothing when it never came or has gone.
+    void ConfirmServerLoading(uint64_t shownBefore);
+    void SendPerformanceToken(const std::string& serverCode);
+    // Fetches the pending counters once on a thread of its own.
+    void StartPendingNumRefresh();
+
     // Set by the entry point before the window is created.
     std::string m_account;
     std::string m_password;
@@ -112,7 +129,8 @@ public:
     // What the tests and the gate handler read.
     const std::vector<NetbarGroupInfo>& GetGroups() const { return m_groups; }
     int GetSavedTab() const { return m_savedTab; }
-    HWND GetLoadingWindow() const { return m_hLoadingWnd; }
+    HWND GetLoadingWindow();  // any thread
+    bool IsRemoteBusy() const { return m_remoteBusy; }
     HANDLE GetRefreshEvent() const { return m_hRefreshEvent; }
     RemoteSession GetRemoteSession();
     void SetRemoteSession(const RemoteSession& session);
@@ -126,6 +144,9 @@ private:
     void ShowAboutDlg(bool& handled);
     void ShowFeedBackDlg(bool& handled);
     void PushJsCall(WPARAM browserId, LPARAM calls);
+    void DispatchPageCall(int browserId, const std::vector<VARIANT>& args);
+    void RunFrameCommand(int browserId, const std::wstring& json);
+    void SendPageAnswer(int browserId, const std::string& answer);
 
     // Notifications.
     void OnRefreshClicked();
@@ -146,7 +167,9 @@ private:
     void TokenKeepAliveThread();
     void RefreshThread();
     void OpenDashboardThread();
-    void JsCommandThread();
+    void StartJsCommandThread();
+    void EndPageCalls();
+    bool RunNextPageCall(CPageCallQueue& queue);
     void StatisticsSenderThread();
     void ActivityReportThread();
     void VersionReportThread();
@@ -157,7 +180,14 @@ private:
     void OpenDashboardPage();
     // Creates the browser the first time, navigates it later; any thread, touches no control.
     void ShowDashboard(const RECT& clientArea);
+    std::shared_ptr<IPageBrowser> PageBrowser();
     void Navigate(const std::string& address);
+    void RunPageScript(const std::string& script);
+    // The page browser's events, on the browser's thread: the window's drag hook once the browser
+    // exists, the browser shown once its first page has loaded.
+    bool OnBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);
+    void PrepareBrowserWindow(HWND browserWindow);
+    void ShowBrowserOnFirstLoad();
     void SetListMode(WPARAM mode, const char* gid);
     void RenameNetbar(const NetbarInfo& record);
     void OpenNetbar(const NetbarInfo& record);
@@ -171,7 +201,6 @@ private:
     void ShowRemoteAssistDlg();
 
     // Gate handler and client remote launches.
-    void RunPageScript(const std::string& script);
     void SetLoadingWindow(HWND loading);
     void CloseLoadingWindow();
     void StartForwardedLaunch(int toolType, const std::string& code);
@@ -183,8 +212,8 @@ private:
 
     IMainWindowEnvironment& m_environment;
     HWND m_hLoadingWnd = nullptr;
+    uint64_t m_loadingWindowsShown = 0;  // under the session lock, with m_hLoadingWnd
     HANDLE m_hRefreshEvent = nullptr;
-    HANDLE m_hJsQueueEvent = nullptr;
     CRITICAL_SECTION m_webTokenLock;
     std::string m_webToken;
     CStatisticsQueue m_statQueue;
@@ -198,12 +227,13 @@ private:
     NetbarServerList* m_historyList = nullptr;
     CRITICAL_SECTION m_abnormalLock;
     std::vector<std::string> m_abnormalGids;
-    CRITICAL_SECTION m_jsQueueLock;
-    std::deque<std::pair<WPARAM, std::unique_ptr<std::vector<VARIANT>>>> m_jsQueue;
+    // Shared with the JS command thread, which may outlive the window.
+    std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>();
+    std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
     DlgUserInfo* m_userInfoDlg = nullptr;
-    uint8_t m_browserShown = 0;
-    // The one page browser, made on the dashboard opener's thread and used from the main and
-    // page-command threads.
+    uint8_t m_browserShown = 0;  // the browser's thread only
+    // The one page browser, made on the dashboard opener's thread and used from the main, the
+    // page-command and the browser's threads.
     CRITICAL_SECTION m_browserLock;
     std::shared_ptr<IPageBrowser> m_browser;
     bool m_browserCreated = false;

@@ -36,6 +36,8 @@ std::string PayloadServerCode(const char* payload)
 
 }  // namespace
 
+void DlgMain::StartGateReceiver() { m_environment.StartGateReceiver(m_gateClient); }
+
 bool DlgMain::OnTick()
 {
     if (!m_viewingPerformance) {
@@ -70,8 +72,6 @@ bool DlgMain::OnPerformanceData(const char* fragment)
     RunPageScript(script);
     return true;
 }
-
-void DlgMain::RunPageScript(const std::string& script) { m_environment.RunPageScript(script); }
 
 void DlgMain::SetPerformanceViewing(const std::string& serverCode, bool on)
 {

@@ -1,17 +1,11 @@
 // Members of the main window whose work arrives with the browser and its pages, the refresh and
-// keep-alive workers, the history, the page commands, the gate handler and the remote launches.
+// keep-alive workers and the history.
 // Until then each keeps the window's own state consistent and does nothing more.
 #include "DlgMain.h"
 
 #include "NetbarServerList.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
-
-// Page commands: not started work ends at once.
-void DlgMain::JsCommandThread() {}
-
-// Gate receiver.
-void DlgMain::StartGateReceiver() {}
 
 void DlgMain::SetListMode(WPARAM mode, const char* gid)
 {

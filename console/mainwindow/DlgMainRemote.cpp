@@ -73,10 +73,19 @@ HWND FindChildTitled(HWND parent, const wchar_t* title)
 
 void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
 
+HWND DlgMain::GetLoadingWindow()
+{
+    CLock hold(m_sessionLock);
+    return m_hLoadingWnd;
+}
+
 void DlgMain::SetLoadingWindow(HWND loading)
 {
     CLock hold(m_sessionLock);
     m_hLoadingWnd = loading;
+    if (loading) {
+        ++m_loadingWindowsShown;
+    }
 }
 
 void DlgMain::CloseLoadingWindow()
@@ -113,7 +122,7 @@ bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::strin
     std::string password;
     if (SplitCode(code, machineCode, password)) {
         std::string arguments;
-        const bool built = SendNetbarServerCommand(clientIp, CmdProbeDirect, std::string(), gid)
+        const bool built = SendNetbarServerCommand(clientIp, kClientAgentType, std::string(), gid)
                                ? DirectViewerArguments(clientIp, password, arguments)
                                : RelayViewerArguments(GetRemoteServerIp(), password, machineCode, true, arguments);
         if (built) {

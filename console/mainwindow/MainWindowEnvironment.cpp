@@ -1,3 +1,6 @@
+// The gate client's sockets come first: winsock2.h must precede windows.h.
+#include "TXLRequestGataServer.h"
+
 #include "MainWindowEnvironment.h"
 
 #include <shellapi.h>
@@ -5,19 +8,43 @@
 #include <ctime>
 #include <thread>
 
+#include "CEF/CEF3Manager.h"
 #include "Files.h"
-#include "LogWriter.h"
 #include "Processes.h"
+#include "TextConvert.h"
 
 namespace {
 
 constexpr DWORD kOwnPathBytes = 1024;
+
+// The browser host's client of the one windowed browser.
+class CHostPageBrowser : public IPageBrowser {
+public:
+    explicit CHostPageBrowser(CefRefPtr<CCEF3Handler> client) : m_client(std::move(client)) {}
+    void NavigateTo(const std::string& address) override { m_client->NavigateTo(address); }
+    void Show() override { m_client->ShowBrowser(true); }
+    void RunScript(const std::string& script) override
+    {
+        CefRefPtr<CefBrowser> browser = m_client->GetBrowser();
+        if (!browser) {
+            return;
+        }
+        CefRefPtr<CefFrame> frame = browser->GetFocusedFrame();
+        if (frame) {
+            frame->ExecuteJavaScript(AnsiToWideString(script), frame->GetURL(), 0);
+        }
+    }
+
+private:
+    CefRefPtr<CCEF3Handler> m_client;
+};
 
 class CSystemEnvironment : public IMainWindowEnvironment {
 public:
     int64_t Now() override { return _time64(nullptr); }
     uint64_t TickMs() override { return GetTickCount64Compat(); }
     void StartDetached(const char*, std::function<void()> body) override { std::thread(std::move(body)).detach(); }
+    void StartGateReceiver(CTXLRequestGataServer& gate) override { gate.StartReceiveThread(); }
     void OpenInBrowser(const std::wstring& address) override
     {
         ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -29,12 +56,19 @@ public:
         GetModuleFileNameA(nullptr, self, kOwnPathBytes);
         RunAsAdministrator(self, argument);  // a failure is logged there
     }
-    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&) override
+    bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) override
     {
-        // The browser host of this build creates no browsers (CCEF3Manager::CreateBrowser goes here);
-        // navigations then have no effect, as before a browser exists.
-        WriteLog("[TesselMgr] the browser host cannot create the page browser");
-        return nullptr;
+        return CCEF3Manager::SendJsCommand(function, args, browserId);
+    }
+    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND parent, const RECT& area, const std::string& address,
+                                                    CCEF3BrowserDelegateBase& events) override
+    {
+        CefRefPtr<CCEF3Handler> client = CCEF3Manager::CreateBrowser(parent, area, address, false, true, 0);
+        if (!client) {
+            return nullptr;
+        }
+        client->SetBrowserEventCallBack(events);
+        return std::make_shared<CHostPageBrowser>(client);
     }
 };
 

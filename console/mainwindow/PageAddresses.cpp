@@ -1,5 +1,7 @@
 #include "PageAddresses.h"
 
+#include "TextConvert.h"
+
 namespace {
 
 std::string TokenAddress(const std::string& base, const std::string& webToken)
@@ -22,9 +24,10 @@ std::string PendingListAddress(const std::string& base, const std::string& webTo
 std::string SingleBarAddress(const std::string& base, const std::string& webToken, const std::string& gid,
                              const std::string& serverCode)
 {
-    std::string address = TokenAddress(base, webToken) + "&gid=" + gid;
+    // Gid and server code may come from a page: encoded, they cannot add a member or change the route.
+    std::string address = TokenAddress(base, webToken) + "&gid=" + UrlEncodeUtf8(gid);
     if (!serverCode.empty()) {
-        address += "&server_code=" + serverCode;
+        address += "&server_code=" + UrlEncodeUtf8(serverCode);
     }
     return address + "#/SingleBar";
 }

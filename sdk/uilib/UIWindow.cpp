@@ -51,6 +51,7 @@ UINT CWindowWnd::ShowModal()
         EnableWindow(m_modalOwner, FALSE);
     }
     MSG msg = {};
+    m_inModalLoop = true;
     while (IsWindow(self)) {
         if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
             PostQuitMessage(static_cast<int>(msg.wParam));  // the outer loop must see it too
@@ -62,6 +63,7 @@ UINT CWindowWnd::ShowModal()
         }
     }
     if (IsWindow(self)) {
+        m_inModalLoop = false;
         EnableModalOwner();
     }
     return m_closeCode;
@@ -124,6 +126,12 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
         window->m_closeCode = static_cast<UINT>(wParam);
     } else if (message == WM_DESTROY) {
         window->EnableModalOwner();  // destroyed without WM_CLOSE
+        if (window->m_inModalLoop) {
+            // Closed by a message sent from another thread, the loop still waits in GetMessage:
+            // a posted message lets it see that its window is gone.
+            window->m_inModalLoop = false;
+            ::PostMessageW(nullptr, WM_NULL, 0, 0);
+        }
     }
     LRESULT result = window->HandleMessage(message, wParam, lParam);
     if (message == WM_NCDESTROY) {

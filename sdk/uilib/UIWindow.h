@@ -45,6 +45,7 @@ private:
     void EnableModalOwner();
 
     HWND m_modalOwner = nullptr;
+    bool m_inModalLoop = false;
     UINT m_closeCode = 0;
 };
 

@@ -82,9 +82,10 @@ def fresh_install_dir(name, files):
     return target
 
 
-def install_with_settings(name, exe, settings):
-    """A fresh folder holding a copy of exe and a settings.ini with the given text; returns the copy."""
-    folder = fresh_install_dir(name, [exe])
+def install_with_settings(name, exe, settings, extra_files=()):
+    """A fresh folder holding a copy of exe (and of extra_files) and a settings.ini with the given
+    text; returns the copy."""
+    folder = fresh_install_dir(name, [exe, *extra_files])
     with open(os.path.join(folder, "settings.ini"), "w") as f:
         f.write(settings)
     return os.path.join(folder, os.path.basename(exe))
@@ -117,8 +118,13 @@ def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
     if env:
         full_env.update(env)
     with tempfile.TemporaryFile() as output:
-        code = subprocess.run([WINE64, exe, *args], cwd=os.path.dirname(exe), timeout=timeout,
-                              env=full_env, stdout=output, stderr=subprocess.STDOUT).returncode
+        try:
+            code = subprocess.run([WINE64, exe, *args], cwd=os.path.dirname(exe), timeout=timeout,
+                                  env=full_env, stdout=output, stderr=subprocess.STDOUT).returncode
+        except subprocess.TimeoutExpired:
+            # What the program wrote before it hung shows where.
+            output.write(f"\n{exe} did not end within {timeout} s\n".encode())
+            code = 1
         output.seek(0)
         sys.stdout.write(output.read().decode("utf-8", "replace"))
         sys.stdout.flush()

@@ -82,6 +82,8 @@ TEST(PageAddressTexts, TheThreePages)
     EXPECT_EQ("https://h/?web_token=tk&gid=42#/SingleBar", SingleBarAddress("https://h", "tk", "42", ""));
     EXPECT_EQ("https://h/?web_token=tk&gid=42&server_code=S9#/SingleBar",
               SingleBarAddress("https://h", "tk", "42", "S9"));
+    EXPECT_EQ("https://h/?web_token=tk&gid=4%262%23%2FDashboard&server_code=S%3D9#/SingleBar",
+              SingleBarAddress("https://h", "tk", "4&2#/Dashboard", "S=9"));
     // A long token is never cut short: the page would get a wrong token and no page name.
     const std::string token(1500, 'x');
     EXPECT_EQ("https://h/?web_token=" + token + "#/Dashboard", DashboardAddress("https://h", token));
@@ -185,6 +187,32 @@ TEST(FirstRunTutorial, ShowsOnceWhenNotSeenBefore)
         ASSERT_TRUE(ReadRegDword(kSettingsKey, kFirstRunValue, &after));
         EXPECT_EQ(c.shown ? 0u : c.before, after);
     }
+}
+
+TEST(Pages, TheBrowserIsShownOnceItsFirstPageHasLoaded)
+{
+    MainWindowUnderTest main;
+    main.environment.RunWorker("OpenDashboardThread");
+    ASSERT_TRUE(main.environment.browserEvents) << "the window listens to its browser";
+    const FakePageBrowser& browser = *main.environment.browser;
+    for (int event : {BrowserCreated, LoadStart, LoadError}) {
+        EXPECT_TRUE(main.environment.browserEvents->BrowserEvent(event, nullptr, nullptr, 0));
+    }
+    EXPECT_EQ(0, browser.shows);
+    main.environment.RaiseBrowserEvent(LoadEnd);
+    EXPECT_EQ(1, browser.shows);
+    main.environment.RaiseBrowserEvent(LoadEnd);
+    EXPECT_EQ(1, browser.shows) << "later loads change nothing";
+}
+
+TEST(Pages, ScriptsRunInTheBrowsersPageOnceThereIsOne)
+{
+    MainWindowUnderTest main;
+    main.window.OnPerformanceData(R"("C":"1")");
+    main.environment.RunWorker("OpenDashboardThread");
+    main.window.OnPerformanceData(R"("C":"2")");
+    ASSERT_EQ(1u, main.environment.browser->scripts.size());
+    EXPECT_NE(std::string::npos, main.environment.browser->scripts[0].find(R"("C":"2")"));
 }
 
 TEST(Pages, TheOpenerCreatesTheOneBrowserAndLaterPagesNavigateIt)

@@ -1,13 +1,18 @@
 #include "MainWindowSupport.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "LogWriter.h"
 #include "NetbarServerGroup.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
 #include "Registry.h"
 #include "WindowMessages.h"
 
-MainWindowUnderTest::MainWindowUnderTest(bool tutorialSeen) : window(environment)
+MainWindowUnderTest::MainWindowUnderTest(bool tutorialSeen, LiveWork live) : window(environment)
 {
+    environment.live = std::move(live);
     if (tutorialSeen) {
         const DWORD seen = 0;
         WriteRegDword(kSettingsKey, kFirstRunValue, &seen);
@@ -38,6 +43,12 @@ void MainWindowUnderTest::LoadGroups(const std::string& json)
 {
     PostOwnedCopy(hwnd(), WM_MAIN_GROUPS_LOADED, 0, json);
     UiLib::Testing::PumpMessages(60);
+}
+
+std::string LogText()
+{
+    std::ifstream in(CLogWriter::Instance().CurrentPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string GroupJson(const std::vector<std::pair<std::string, std::vector<std::string>>>& groups)

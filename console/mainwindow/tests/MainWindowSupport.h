@@ -1,18 +1,45 @@
 #pragma once
-// The main window under test: a clock the test sets, workers that are only recorded, pages that
-// are only noted.
+// The main window under test: a clock the test sets, workers that are only recorded unless a test
+// lets them run, pages that are only noted.
+#include "DlgMain.h"
+
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "DlgMain.h"
 #include "NetbarServerList.h"
 #include "WindowTestSupport.h"
 
-// A browser that notes where it was sent.
+// A browser that notes where it was sent, when it was shown and what it ran.
 class FakePageBrowser : public IPageBrowser {
 public:
     void NavigateTo(const std::string& address) override { navigations.push_back(address); }
+    void Show() override { ++shows; }
+    // The gate's receiver thread runs scripts too.
+    void RunScript(const std::string& script) override
+    {
+        std::lock_guard<std::mutex> hold(scriptLock);
+        scripts.push_back(script);
+    }
+    std::vector<std::string> Scripts()
+    {
+        std::lock_guard<std::mutex> hold(scriptLock);
+        return scripts;
+    }
     std::vector<std::string> navigations;
+    int shows = 0;
+    std::mutex scriptLock;
+    std::vector<std::string> scripts;
+};
+
+// What runs for real in a window under test: the named workers, each on a detached thread of its
+// own, and the gate receiver on the gate's fixed ports. A window with live work is kept to the end
+// of the process, as the console keeps its own: its workers are never joined.
+struct LiveWork {
+    std::set<std::string> workers;
+    bool gateReceiver = false;
 };
 
 class FakeEnvironment : public IMainWindowEnvironment {
@@ -21,8 +48,19 @@ public:
     uint64_t TickMs() override { return tick; }
     void StartDetached(const char* name, std::function<void()> body) override
     {
+        if (live.workers.count(name)) {
+            std::thread(std::move(body)).detach();
+            return;
+        }
         started.push_back(name);
         bodies.push_back(std::move(body));
+    }
+    void StartGateReceiver(CTXLRequestGataServer& gate) override
+    {
+        started.push_back("GateReceiver");
+        if (live.gateReceiver) {
+            gate.StartReceiveThread();
+        }
     }
     // Runs the body of the last worker started under that name on the calling thread.
     void RunWorker(const std::string& name)
@@ -34,16 +72,30 @@ public:
             }
         }
     }
-    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT& area, const std::string& address) override
+    // Keeps its own clone of the events, as the browser host does.
+    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT& area, const std::string& address,
+                                                    CCEF3BrowserDelegateBase& events) override
     {
         browserAreas.push_back(area);
         browserAddresses.push_back(address);
+        browserEvents.reset(events.Clone());
         return browser;
     }
+    // An event of the browser, as the host raises it.
+    void RaiseBrowserEvent(int eventType) { browserEvents->BrowserEvent(eventType, nullptr, nullptr, 200); }
     void OpenInBrowser(const std::wstring& address) override { opened.push_back(address); }
     void SleepMs(uint32_t ms) override { sleeps.push_back(ms); }
     void StartOwnExecutable(const char* argument) override { ownStarts.push_back(argument); }
-    void RunPageScript(const std::string& script) override { scripts.push_back(script); }
+    bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) override
+    {
+        PageCall call{function, browserId, {}};
+        for (const VARIANT& value : args) {
+            call.texts.push_back(value.vt == VT_BSTR ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal))
+                                                     : L"<not text>");
+        }
+        pageCalls.push_back(call);
+        return true;
+    }
 
     int64_t now = 1000000;
     uint64_t tick = 50000;
@@ -55,7 +107,15 @@ public:
     std::vector<RECT> browserAreas;
     std::vector<std::string> browserAddresses;
     std::shared_ptr<FakePageBrowser> browser = std::make_shared<FakePageBrowser>();
-    std::vector<std::string> scripts;
+    std::unique_ptr<CCEF3BrowserDelegateBase> browserEvents;
+    LiveWork live;
+    // What the window sent to its pages' functions.
+    struct PageCall {
+        std::string function;
+        int browserId;
+        std::vector<std::wstring> texts;
+    };
+    std::vector<PageCall> pageCalls;
 };
 
 constexpr wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
@@ -65,7 +125,7 @@ constexpr wchar_t kFirstRunValue[] = L"MgrFisrtRun";
 // marked as seen unless told otherwise.
 class MainWindowUnderTest {
 public:
-    explicit MainWindowUnderTest(bool tutorialSeen = true);
+    explicit MainWindowUnderTest(bool tutorialSeen = true, LiveWork live = LiveWork());
     ~MainWindowUnderTest();
     HWND hwnd() const { return window.GetHWND(); }
     NetbarServerList* List(const wchar_t* name);
@@ -76,6 +136,9 @@ public:
     FakeEnvironment environment;
     DlgMain window;
 };
+
+// The day's log as written so far.
+std::string LogText();
 
 // A group-list answer: groups "name:id" with netbars "gid:name:online".
 std::string GroupJson(const std::vector<std::pair<std::string, std::vector<std::string>>>& groups);

@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "LogWriter.h"
 #include "MainWindowSupport.h"
 #include "MainWindowWorkers.h"
 #include "OwnedMessage.h"
@@ -116,12 +113,6 @@ struct WorkersFixture {
     CMainWindowWorkers workers{environment, webApi, posted.hwnd()};
 };
 
-std::string LogFileText()
-{
-    std::ifstream in(CLogWriter::Instance().CurrentPath(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TEST(TokenKeepAlive, StatusTable)
@@ -161,7 +152,7 @@ TEST(DailyRestart, AfterTwentyFourHoursStartsANewConsoleAndCloses)
     EXPECT_EQ(std::vector<uint32_t>{86400000}, f.environment.sleeps);
     EXPECT_EQ(std::vector<std::string>{"force_restart"}, f.environment.ownStarts);
     EXPECT_EQ(std::vector<std::string>{"close"}, f.posted.Take());
-    EXPECT_NE(std::string::npos, LogFileText().find("[TesselMgr]连续运行达到24小时，强制退出!"));
+    EXPECT_NE(std::string::npos, LogText().find("[TesselMgr]连续运行达到24小时，强制退出!"));
 }
 
 TEST(RefreshData, PostsCopiesOfWhatChanged)

@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
+#include <thread>
+
 #include "TestWindow.h"
 
 using namespace UiLib;
@@ -187,6 +190,30 @@ TEST(ModalLoop, NestedLoopsEndWithTheirOwnWindowAndReturnTheirCodes)
     EXPECT_TRUE(g_script.ownerEnabledAfterInner);
     EXPECT_FALSE(IsWindow(outer));
     EXPECT_EQ(nullptr, outer.GetHWND());
+}
+
+TEST(ModalLoop, AWindowClosedByAMessageSentFromAnotherThreadEndsItsLoopAtOnce)
+{
+    TestWindow window;
+    window.CreateShown();
+    PumpMessages(100);
+    const HWND hwnd = window;
+    const DWORD loopThread = GetCurrentThreadId();
+    std::atomic<bool> ended{false};
+    std::thread closer([hwnd, loopThread, &ended] {
+        Sleep(200);
+        SendMessageTimeoutW(hwnd, WM_CLOSE, 3, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        // Wakes a loop that missed its window's end, so the test fails instead of hanging.
+        for (int i = 0; i < 60 && !ended; ++i) {
+            Sleep(50);
+        }
+        PostThreadMessageW(loopThread, WM_NULL, 0, 0);
+    });
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(3u, window.ShowModal());
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    ended = true;
+    closer.join();
 }
 
 TEST(Keys, KeysFromAnEditReachTheFilterThenTheDefaultKeyHandlerOrTheEdit)

@@ -77,7 +77,7 @@ TEST(StatisticsRecordTest, CrashReportIsBuiltWithoutAnAccount)
     EXPECT_NE(std::string::npos, CrashRecord(identity, "B", "[1|2]", 0).find("&mobile=&ServerCode="));
 }
 
-TEST(StatisticsRecordTest, RemoteUsageEncodesOnlyTheNameAndTheTool)
+TEST(StatisticsRecordTest, RemoteUsageEncodesEveryValueFromOutside)
 {
     struct Case {
         RemoteUsage usage;
@@ -92,6 +92,11 @@ TEST(StatisticsRecordTest, RemoteUsageEncodesOnlyTheNameAndTheTool)
         {{"G7", "", "SRV", "acc", 1, "远程", "2.1.8.8", 0, false, "S01", true},
          "mq=tarvo_remote&data=trv_gid=G7&mac=&pcname=SRV&trv_bootid=B00D&mobile=acc&terminal=1"
          "&remotetype=%E8%BF%9C%E7%A8%8B&ver=2.1.8.8&time=0&result=0&servercode=S01&operation=0"},
+        // Page values that would add members or end the address stay inside their own member.
+        {{"1&result=1", "AA BB#", "PC", "微信登陆", 1, "TightVnc", "2.1.8.8", 5, false, "S?1/x&operation=0", false},
+         "mq=tarvo_remote&data=trv_gid=1%26result%3D1&mac=AA%20BB%23&pcname=PC&trv_bootid=B00D"
+         "&mobile=%E5%BE%AE%E4%BF%A1%E7%99%BB%E9%99%86&terminal=1&remotetype=TightVnc&ver=2.1.8.8&time=5&result=0"
+         "&servercode=S%3F1%2Fx%26operation%3D0&operation=1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, RemoteUsageRecord(c.usage, "B00D"));

@@ -35,6 +35,32 @@ UdpPacket RemoteCodeAnswer(int type, const std::string& code)
                            AesEncrypt(code, GetSharedKey()) + "\"}");
 }
 
+// A packet 259 or 258 from the gate: the header for serverCode, the status at byte 26, then tail.
+UdpPacket GatePacket(const std::string& serverCode, unsigned char status, const std::string& tail,
+                     const char* sender = "", int senderPort = 12334)
+{
+    std::vector<unsigned char> bytes = MakeViewRequest(serverCode);
+    bytes[kGateStatusOffset] = status;
+    std::memcpy(bytes.data() + kGateStatusOffset + 1, tail.data(), tail.size());
+    UdpPacket packet;
+    std::memcpy(packet.bytes, bytes.data(), bytes.size());
+    packet.length = static_cast<int>(bytes.size());
+    packet.senderAddress = sender;
+    packet.senderPort = senderPort;
+    return packet;
+}
+
+size_t CountOccurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+size_t LogLinesWith(const std::string& part) { return CountOccurrences(LogText(), part); }
+
 size_t CountStarted(const FakeEnvironment& environment, const std::string& name)
 {
     size_t count = 0;
@@ -161,21 +187,23 @@ TEST_F(GateHandler, APendingSessionBegunOnThePageThreadIsReportedByTimerTwo)
 
 TEST_F(GateHandler, ViewingOffBlanksTheChartOnceAndOnlyWhenViewing)
 {
+    main.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
+    const std::vector<std::string>& scripts = main.environment.browser->scripts;
     main.window.SetPerformanceViewing("", false);
-    EXPECT_TRUE(main.environment.scripts.empty());
+    EXPECT_TRUE(scripts.empty());
     main.window.SetPerformanceViewing("SRV0001", true);
     main.window.SetPerformanceViewing("", false);
     main.window.SetPerformanceViewing("", false);
-    ASSERT_EQ(1u, main.environment.scripts.size());
-    EXPECT_NE(std::string::npos, main.environment.scripts[0].find("\"C\":\"-1|-1|"));
+    ASSERT_EQ(1u, scripts.size());
+    EXPECT_NE(std::string::npos, scripts[0].find("\"C\":\"-1|-1|"));
 
     EXPECT_TRUE(main.window.OnPerformanceData(R"("C":"1|2","M":"3|4")"));
-    ASSERT_EQ(2u, main.environment.scripts.size());
+    ASSERT_EQ(2u, scripts.size());
     EXPECT_EQ(R"(window.JsHandleCallback('{"pars":{"C":"1|2","M":"3|4"},"fn":"clientRenderChart"}');)",
-              main.environment.scripts[1]);
+              scripts[1]);
     EXPECT_FALSE(main.window.OnPerformanceData(R"("C":"1"},"fn":"x)"));
     EXPECT_FALSE(main.window.OnPerformanceData(nullptr));
-    EXPECT_EQ(2u, main.environment.scripts.size());
+    EXPECT_EQ(2u, scripts.size());
 }
 
 TEST_F(GateHandler, ARetryWithoutBytesOrKeptLaunchDoesNothing)
@@ -185,4 +213,94 @@ TEST_F(GateHandler, ARetryWithoutBytesOrKeptLaunchDoesNothing)
     const char nothing[] = "";
     SendMessageW(main.hwnd(), WM_MAIN_REMOTE_RETRY, 0, reinterpret_cast<LPARAM>(nothing));
     EXPECT_EQ(before, main.environment.started.size());
+}
+
+TEST_F(GateHandler, TheStartTimerStartsTheGateReceiverOnce)
+{
+    EXPECT_EQ(1u, CountStarted(main.environment, "GateReceiver"));
+}
+
+TEST_F(GateHandler, TheWatchdogEndsASilentViewOnTheFirstSixthTickPastSeventeenSeconds)
+{
+    const char ended[] = "[GateServer]代理端15秒内没收到服务端性能数据,自动关闭查看性能数据";
+    const size_t endedBefore = LogLinesWith(ended);
+    // Ticks while nothing is viewed are not counted.
+    for (int i = 0; i < 5; ++i) {
+        main.window.OnTick();
+    }
+    main.window.SetPerformanceViewing("SILENT1", true);
+    main.environment.now += 17;
+    for (int i = 0; i < 6; ++i) {
+        main.window.OnTick();
+    }
+    EXPECT_TRUE(main.environment.scripts.empty()) << "17 s without data keep the view";
+    main.environment.now += 1;
+    for (int i = 0; i < 5; ++i) {
+        main.window.OnTick();
+    }
+    EXPECT_TRUE(main.environment.scripts.empty()) << "the watchdog acts on every sixth tick only";
+    main.window.OnTick();
+    ASSERT_EQ(1u, main.environment.scripts.size());
+    EXPECT_NE(std::string::npos, main.environment.scripts[0].find("\"M\":\"-1|-1|"));
+    EXPECT_EQ(endedBefore + 1, LogLinesWith(ended));
+    // The view has ended: later ticks send nothing more.
+    for (int i = 0; i < 12; ++i) {
+        main.window.OnTick();
+    }
+    EXPECT_EQ(1u, main.environment.scripts.size());
+}
+
+TEST_F(GateHandler, PerformanceDataReachesThePageOnlyFromTheGateForTheViewedServer)
+{
+    const char failed[] = "[GataServer]收到性能数据失败标识！";
+    const size_t failedBefore = LogLinesWith(failed);
+    main.window.SetPerformanceViewing("SRV0001", true);
+    const std::string fragment = R"("C":"7|8","M":"9|10")";
+    // No registration ran: the gate address the client knows is empty.
+    const UdpPacket dropped[] = {
+        GatePacket("SRV0001", 1, fragment, "10.9.9.9"),
+        GatePacket("SRV0001", 1, fragment, "", 12335),
+        GatePacket("SRV0002", 1, fragment),
+        GatePacket("SRV0001", 0, fragment),
+    };
+    for (const UdpPacket& packet : dropped) {
+        main.window.OnPerformancePacket(&packet);
+    }
+    main.window.OnPerformancePacket(nullptr);
+    EXPECT_TRUE(main.environment.scripts.empty());
+    EXPECT_EQ(failedBefore + 1, LogLinesWith(failed));
+
+    main.environment.now += 50;
+    const UdpPacket data = GatePacket("SRV0001", 1, fragment);
+    main.window.OnPerformancePacket(&data);
+    ASSERT_EQ(1u, main.environment.scripts.size());
+    EXPECT_EQ(R"(window.JsHandleCallback('{"pars":{"C":"7|8","M":"9|10"},"fn":"clientRenderChart"}');)",
+              main.environment.scripts[0]);
+    // The data counts as the last arrival: a watchdog round right after keeps the view.
+    for (int i = 0; i < 6; ++i) {
+        main.window.OnTick();
+    }
+    EXPECT_EQ(1u, main.environment.scripts.size());
+}
+
+TEST_F(GateHandler, HolePunchNoticesAreLoggedWithTheGateAddressMasked)
+{
+    const char notice[] = "[GataServer]收到来自门服务器的打洞信息[*.20.30.40,SRV0001],开始打洞.";
+    const char failure[] = "[GataServer]发送请求后门服务器返回失败,网吧服务端可能离线！";
+    const size_t noticesBefore = LogLinesWith(notice);
+    const size_t failuresBefore = LogLinesWith(failure);
+    const std::string address("\x0a\x14\x1e\x28", 4);
+    main.window.OnHolePunch(reinterpret_cast<const unsigned char*>(GatePacket("SRV0001", 1, address).bytes));
+    main.window.OnHolePunch(reinterpret_cast<const unsigned char*>(GatePacket("SRV0001", 0, address).bytes));
+    main.window.OnHolePunch(nullptr);
+    EXPECT_EQ(noticesBefore + 1, LogLinesWith(notice));
+    EXPECT_EQ(failuresBefore + 1, LogLinesWith(failure));
+}
+
+TEST_F(GateHandler, AClientViewerWithoutAddressOrGidShowsNoLoadingWindow)
+{
+    EXPECT_FALSE(main.window.LaunchTightVncViewer("", "G100", false));
+    EXPECT_FALSE(main.window.LaunchTightVncViewer("10.0.0.5", "", true));
+    MSG shown;
+    EXPECT_FALSE(PeekMessageW(&shown, main.hwnd(), WM_MAIN_SHOW_LOADING, WM_MAIN_SHOW_LOADING, PM_REMOVE));
 }

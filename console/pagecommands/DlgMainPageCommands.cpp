@@ -1,0 +1,156 @@
+// The main window's page-command queue: page calls queued on the main thread, taken one at a
+// time by the JS command thread, dispatched by name and answered through JsHandleCallback; and
+// the main-window operations the page commands use.
+#include "DlgMain.h"
+
+#include "CriticalSectionLock.h"
+#include "KQJ2CHandleBase.h"
+#include "LogWriter.h"
+#include "PageCommandRequest.h"
+#include "WindowMessages.h"
+
+namespace {
+
+constexpr DWORD kJsQueueWaitMs = 100;
+// A dispatch ends within its own bounded waits (web calls, the loading window).
+constexpr DWORD kJsCommandEndWaitMs = 15000;
+// szReq and szJson follow the callback id; a page that passes fewer arguments sends fewer.
+constexpr size_t kPageCallArguments = 3;
+constexpr uint32_t kLoadingSettleMs = 500;
+constexpr DWORD kLoadingWaitMs = 5000;
+constexpr DWORD kLoadingPollMs = 50;
+constexpr UINT kLoadingSendTimeoutMs = 5000;
+
+}  // namespace
+
+void DlgMain::PushJsCall(WPARAM browserId, LPARAM calls)
+{
+    VariantList owned(reinterpret_cast<std::vector<VARIANT>*>(calls));
+    if (owned) {
+        m_jsQueue->Push({static_cast<int>(browserId), std::move(owned)});
+    }
+}
+
+void DlgMain::StartJsCommandThread()
+{
+    // The thread keeps its own reference: it touches the window only inside a dispatch, and
+    // EndPageCalls lets none begin once the window is going.
+    std::shared_ptr<CPageCallQueue> queue = m_jsQueue;
+    m_environment.StartDetached("JsCommandThread", [this, queue] {
+        while (queue->WaitForCall(kJsQueueWaitMs)) {
+            RunNextPageCall(*queue);
+        }
+    });
+}
+
+void DlgMain::EndPageCalls()
+{
+    if (!m_jsQueue->End(kJsCommandEndWaitMs)) {
+        WriteLog("[JSCommand]page command still running when the main window closed");
+    }
+}
+
+bool DlgMain::RunNextPageCall() { return RunNextPageCall(*m_jsQueue); }
+
+bool DlgMain::RunNextPageCall(CPageCallQueue& queue)
+{
+    JsAsyncCall call;
+    if (!queue.BeginDispatch(call)) {
+        return false;
+    }
+    // The call's VARIANTs are cleared when call goes, whatever the dispatch did.
+    DispatchPageCall(call.browserId, *call.args);
+    queue.EndDispatch();
+    return true;
+}
+
+void DlgMain::DispatchPageCall(int browserId, const std::vector<VARIANT>& args)
+{
+    if (args.size() < kPageCallArguments) {
+        return;
+    }
+    const std::wstring request = VariantText(args[1]);
+    if (request == L"FrameCommand") {
+        RunFrameCommand(browserId, VariantText(args[2]));
+    } else if (request == L"FrameCommandMin") {
+        ::PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    } else if (request == L"FrameCommandClose") {
+        ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+    }
+}
+
+void DlgMain::RunFrameCommand(int browserId, const std::wstring& json)
+{
+    rapidjson::Document request;
+    if (!ParsePageRequest(json, request)) {
+        return;
+    }
+    const auto opt = request.FindMember("opt");
+    const auto taskId = request.FindMember("taskId");
+    if (opt == request.MemberEnd() || !opt->value.IsString() || taskId == request.MemberEnd() ||
+        !taskId->value.IsString()) {
+        return;
+    }
+    const std::string name(opt->value.GetString(), opt->value.GetStringLength());
+    for (const auto& handler : m_handlers) {
+        if (handler->GetName() == name) {
+            SendPageAnswer(browserId, handler->Handle(request, this));
+            return;
+        }
+    }
+}
+
+void DlgMain::SendPageAnswer(int browserId, const std::string& answer)
+{
+    if (answer.empty()) {
+        return;
+    }
+    if (VariantList args = MakeTextList(answer)) {
+        m_environment.SendJsCommand("JsHandleCallback", *args, browserId);
+    }
+}
+
+uint64_t DlgMain::ShowServerLoading(bool copyMode)
+{
+    uint64_t shown;
+    {
+        CLock hold(m_sessionLock);
+        shown = m_loadingWindowsShown;
+    }
+    ::PostMessageW(m_hWnd, WM_MAIN_SHOW_LOADING, 0, copyMode ? 1 : 0);
+    m_environment.SleepMs(kLoadingSettleMs);
+    return shown;
+}
+
+void DlgMain::ConfirmServerLoading(uint64_t shownBefore)
+{
+    // Only the window shown next is the one this launch opened; it may still be coming, or it
+    // may have come and gone already.
+    for (DWORD waited = 0;; waited += kLoadingPollMs) {
+        HWND loading = nullptr;
+        uint64_t shown;
+        {
+            CLock hold(m_sessionLock);
+            loading = m_hLoadingWnd;
+            shown = m_loadingWindowsShown;
+        }
+        if (shown > shownBefore) {
+            if (shown == shownBefore + 1 && loading) {
+                SendMessageTimeoutW(loading, WM_LOADING_SUCCESS, 0, 0, SMTO_ABORTIFHUNG, kLoadingSendTimeoutMs,
+                                    nullptr);
+            }
+            return;
+        }
+        if (waited >= kLoadingWaitMs) {
+            return;
+        }
+        Sleep(kLoadingPollMs);
+    }
+}
+
+void DlgMain::SendPerformanceToken(const std::string& serverCode) { m_gateClient.SendToken(serverCode); }
+
+void DlgMain::StartPendingNumRefresh()
+{
+    m_environment.StartDetached("RefreshPendingNum", [this] { RefreshPendingNum(); });
+}

@@ -1,0 +1,99 @@
+#include "PageCommandHandlers.h"
+
+#include "ConsoleVersion.h"
+#include "DlgMain.h"
+#include "KQVncAssemblyBase.h"
+#include "PageCommandAnswers.h"
+#include "PageCommandRequest.h"
+#include "PageStatisticsRecord.h"
+#include "RemoteCommandHandlers.h"
+#include "StartupContext.h"
+#include "SystemInfo.h"
+#include "WindowMessages.h"
+
+namespace {
+
+template <typename Handler>
+std::unique_ptr<CKQJ2CHandleBase> Named(const char* name)
+{
+    auto handler = std::make_unique<Handler>();
+    handler->SetName(name);
+    return handler;
+}
+
+}  // namespace
+
+std::string CKQJ2CNavigationNewNetbar::Handle(const rapidjson::Document& request, DlgMain* dlg)
+{
+    if (const rapidjson::Value* param = RequestParam(request)) {
+        dlg->NavigateNewNetbar(RequestText(param, "netBarName"), RequestText(param, "gid"));
+    }
+    return std::string();
+}
+
+std::string CKQJ2CGotoSingleNetbar::Handle(const rapidjson::Document& request, DlgMain* dlg)
+{
+    const rapidjson::Value* param = RequestParam(request);
+    const std::string gid = RequestText(param, "gid");
+    const std::string serverCode = RequestText(param, "server_code");
+    if (!serverCode.empty()) {
+        // Sent: the list keeps the gid during the call.
+        ::SendMessageW(dlg->GetOwnerWindow(), WM_MAIN_LIST_MODE, 0, reinterpret_cast<LPARAM>(gid.c_str()));
+    }
+    dlg->OpenSingleBarPage(serverCode, gid);
+    SetEvent(dlg->GetRefreshEvent());
+    return std::string();
+}
+
+std::string CKQJ2CHandlePerformanceData::Handle(const rapidjson::Document& request, DlgMain* dlg)
+{
+    const rapidjson::Value* param = RequestParam(request);
+    if (!param) {
+        return std::string();
+    }
+    const std::string serverCode = RequestText(param, "server_code");
+    const rapidjson::Value* flag = FindRequestMember(param, "flag");
+    const bool on = flag && flag->IsTrue();
+    if (on) {
+        dlg->SendPerformanceToken(serverCode);
+    }
+    dlg->SetPerformanceViewing(serverCode, on);
+    return std::string();
+}
+
+std::string CKQJ2CRequestSysInfo::Handle(const rapidjson::Document& request, DlgMain*)
+{
+    std::string ip;
+    std::string mac;
+    GetLocalIpMac(ip, mac);
+    return SysInfoAnswer(GetOsName(), mac, kConsoleVersion, GetPcName(), RequestText(&request, "taskId"));
+}
+
+std::string CKQJ2CDataStatistics::Handle(const rapidjson::Document& request, DlgMain* dlg)
+{
+    std::string record;
+    if (PageStatisticsRecord(RequestText(&request, "param"), record)) {
+        dlg->QueueStatistics(record);
+    }
+    return std::string();
+}
+
+std::string KQJ2CRefreshPendingNum::Handle(const rapidjson::Document&, DlgMain* dlg)
+{
+    dlg->StartPendingNumRefresh();
+    return std::string();
+}
+
+std::vector<std::unique_ptr<CKQJ2CHandleBase>> CreatePageCommandHandlers()
+{
+    std::vector<std::unique_ptr<CKQJ2CHandleBase>> handlers;
+    handlers.push_back(Named<CKQJ2CHandleVnc>("callkqvnc"));
+    handlers.push_back(Named<CKQJ2CNavigationNewNetbar>("NavigationNewNetbar"));
+    handlers.push_back(Named<CKQJ2CGotoSingleNetbar>("GotoSingleNetbar"));
+    handlers.push_back(Named<CKQJ2CHandlePerformanceData>("NotifyPerformanceData"));
+    handlers.push_back(Named<CKQJ2CHandleClientRemote>("callclientkqvnc"));
+    handlers.push_back(Named<CKQJ2CRequestSysInfo>("RequestSysInfo"));
+    handlers.push_back(Named<CKQJ2CDataStatistics>("DataStatistics"));
+    handlers.push_back(Named<KQJ2CRefreshPendingNum>("RefreshPendingNum"));
+    return handlers;
+}
