@@ -96,9 +96,10 @@ void RunMessages()
 // target 0: none.
 void Report(const char* what, double ms, const char* floorWhat, double floorMs, double target)
 {
-    std::printf("%-44s %8.2f ms   floor (%s) %8.2f ms", what, ms, floorWhat, floorMs);
+    std::printf("%-44s %8.2f ms   floor (%s) %8.2f ms   ratio %.2f", what, ms, floorWhat, floorMs,
+                floorMs > 0 ? ms / floorMs : 0.0);
     if (target > 0) {
-        std::printf("   target %4.0f ms  %s", target, ms <= target ? "ok" : "OVER");
+        std::printf("   target <= %.0f ms  %s", target, ms <= target ? "ok" : "MISSED");
     }
     std::printf("\n");
 }

@@ -1,0 +1,218 @@
+"""Runs every benchmark under Wine and prints each figure beside its floor measured in the same
+run, the ratio and its target. bench/run.sh runs it on a virtual display, with the environment
+of scripts/wine-env.sh and TARVO_BINARY_DIR set.
+
+  netbar list       NetbarListBench.exe: the main window with 10,000 netbars
+  web round trip    WebRoundTripBench.exe against the stand-in web service
+  gate path         GateBench.exe fed by gate_sender.py on the gate's fixed ports
+  cold start        WindowClock.exe: the console's sign-in window against notepad's window
+  sign-in           WindowClock.exe: sign-in to the main window with 200 netbars painted
+
+--only NAME runs one of them (netbar, web, gate, start, signin). The gate benchmark and the
+console runs bind the gate's fixed ports, which are machine-wide: they take turns with other such
+runs through the lock file /tmp/tarvo-gate-ports.lock.
+"""
+import argparse
+import fcntl
+import json
+import os
+import ssl
+import statistics
+import subprocess
+import sys
+import tempfile
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "peers"))
+import peerkit  # noqa: E402
+from console_run import install  # noqa: E402
+from web_service_peer import WebServicePeer  # noqa: E402
+
+BENCH_DIR = os.path.join(peerkit.BINARY_DIR, "bench")
+WINDOW_CLOCK = os.path.join(BENCH_DIR, "WindowClock.exe")
+KEY = "BenchKey_16byte!"
+GATE_PORT = 12334
+ACCOUNT = "13800000000"
+PASSWORD = "Bench@2026"
+START_TARGET_RATIO = 1.1
+SIGN_IN_TARGET_MS = 1500
+# 200 netbars in 10 groups; the first group (shown unfolded) is online.
+GROUPS = 10
+NETBARS_PER_GROUP = 20
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run(exe, args=(), cwd=None, timeout=300):
+    """(exit code, output) of a Windows program; the output goes through a file, so Wine's helper
+    processes cannot hold a pipe open."""
+    with tempfile.TemporaryFile() as output:
+        try:
+            code = subprocess.run([peerkit.WINE64, exe, *map(str, args)], cwd=cwd or os.path.dirname(exe),
+                                  stdout=output, stderr=subprocess.DEVNULL, timeout=timeout).returncode
+        except subprocess.TimeoutExpired:
+            code = None
+        output.seek(0)
+        return code, output.read().decode("gbk", "replace")
+
+
+def report(what, figure, unit, floor_what, floor, ratio, target_text, met):
+    print(f"{what:<40} {figure:9.1f} {unit}   floor ({floor_what}) {floor:9.1f} {unit}   ratio {ratio:.2f}"
+          f"   target {target_text}  {'ok' if met else 'MISSED'}", flush=True)
+
+
+def run_and_echo(exe, args=(), folder=None):
+    code, output = run(exe, args, cwd=folder)
+    sys.stdout.write(output)
+    sys.stdout.flush()
+    return code == 0
+
+
+def netbar_list(_rounds):
+    return run_and_echo(os.path.join(BENCH_DIR, "NetbarListBench.exe"))
+
+
+def web_round_trip(rounds):
+    folder = peerkit.fresh_install_dir("bench-web", [os.path.join(BENCH_DIR, "WebRoundTripBench.exe")])
+    with WebServicePeer(folder, KEY) as service:
+        with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
+            ini.write("[Tarvo]\n" + service.settings_lines())
+        return run_and_echo(os.path.join(folder, "WebRoundTripBench.exe"), [rounds * 6])
+
+
+def gate_path(_rounds):
+    folder = peerkit.fresh_install_dir("bench-gate", [os.path.join(BENCH_DIR, "GateBench.exe")])
+    with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
+        ini.write("[Tarvo]\nGateHost=127.0.0.1\nGateIp=127.0.0.1\n")
+    with peerkit.Peer(os.path.join(HERE, "gate_sender.py"), port=GATE_PORT, udp=True, lifetime=600):
+        return run_and_echo(os.path.join(folder, "GateBench.exe"))
+
+
+def group_list():
+    groups = []
+    for g in range(GROUPS):
+        netbars = [{"netbar_name": f"网吧 {g}-{n}", "gid": 300000 + g * NETBARS_PER_GROUP + n,
+                    "online_status": g == 0 or n % 3 != 0} for n in range(NETBARS_PER_GROUP)]
+        groups.append({"group_name": f"分组 {g}", "group_id": g + 1, "netbar_list": netbars})
+    return {"status": 200, "data": {"default_group": groups, "mine_group": []}}
+
+
+class BenchConsole:
+    """The console installed in a folder of its own against the stand-in web service, which
+    accepts any sign-in and serves 200 netbars."""
+
+    def __enter__(self):
+        self.folder = install("bench-console")
+        self.service = WebServicePeer(self.folder, KEY, lifetime=3600).__enter__()
+        base = self.service.url
+        with open(os.path.join(self.folder, "settings.ini"), "w", encoding="ascii") as ini:
+            ini.write("[Tarvo]\n" + self.service.settings_lines()
+                      + f"AccountUrl={base}/account\nPortalUrl={base}/portal\nProductUrl={base}/\n"
+                      + f"HelpUrl={base}/help\nStatisticsHost=127.0.0.1\nGateHost=localhost\n"
+                      + "GateIp=127.0.0.1\nRelayHost=localhost\nRelayIp=127.0.0.1\n"
+                      + "UpdateServerUrl=http://127.0.0.1:9\n")
+        self.control({"op": "script", "path": "clientapi/showallgroup", "answer": {"json": group_list()}})
+        self.control({"op": "script", "path": "clientapi/geteventnetbar", "answer": {"json": {"status": 200,
+                                                                                             "data": []}}})
+        return self
+
+    def __exit__(self, *exc):
+        self.service.__exit__(*exc)
+        return False
+
+    def control(self, command):
+        tls = ssl.create_default_context(cafile=os.path.join(self.folder, "ca.pem"))
+        request = urllib.request.Request(self.service.url + "/__control", method="POST",
+                                         data=json.dumps(command).encode("utf-8"))
+        with urllib.request.urlopen(request, context=tls, timeout=10) as answer:
+            return json.loads(answer.read().decode("utf-8"))
+
+    @property
+    def exe(self):
+        return windows_path(os.path.join(self.folder, "TesselMgr.exe"))
+
+
+def clock(*args):
+    """The WindowClock figures of one run as a dict, or None when it failed."""
+    code, output = run(WINDOW_CLOCK, args, timeout=120)
+    figures = dict(part.split("=", 1) for part in output.split() if "=" in part)
+    if code != 0 or not figures:
+        print(f"   WindowClock {' '.join(map(str, args[:2]))} failed: {output.strip()}", flush=True)
+        return None
+    return {name: float(value) for name, value in figures.items()}
+
+
+def cold_start(rounds):
+    with BenchConsole() as console:
+        console_run = ("start-console", console.exe)
+        notepad_run = ("start-notepad",)
+        clock(*console_run)  # the first start of each is not counted
+        clock(*notepad_run)
+        console_ms, notepad_ms, ratios = [], [], []
+        for _ in range(rounds):
+            first, second = clock(*console_run), clock(*notepad_run)
+            if not first or not second:
+                return False
+            console_ms.append(first["ms"])
+            notepad_ms.append(second["ms"])
+            ratios.append(first["ms"] / second["ms"])
+    ratio = statistics.median(ratios)
+    report("start to the visible sign-in window", statistics.median(console_ms), "ms", "notepad's window",
+           statistics.median(notepad_ms), ratio, f"<= {START_TARGET_RATIO}", ratio <= START_TARGET_RATIO)
+    print(f"   {rounds} starts of each in turn; medians, the ratio is the median of the pairs' ratios", flush=True)
+    return True
+
+
+def sign_in(rounds):
+    with BenchConsole() as console:
+        painted, shown = [], []
+        for _ in range(rounds):
+            figures = clock("signin", console.exe, ACCOUNT, PASSWORD)
+            if not figures:
+                return False
+            painted.append(figures["painted_ms"])
+            shown.append(figures["visible_ms"])
+    figure = statistics.median(painted)
+    floor = statistics.median(shown)
+    report("sign-in to the main window, 200 netbars", figure, "ms", "main window shown", floor, figure / floor,
+           f"<= {SIGN_IN_TARGET_MS} ms", figure <= SIGN_IN_TARGET_MS)
+    print(f"   {rounds} sign-ins; medians from the Return key to the main window's list showing its rows",
+          flush=True)
+    return True
+
+
+PORTS_LOCK = "/tmp/tarvo-gate-ports.lock"
+BENCHMARKS = {"netbar": netbar_list, "web": web_round_trip, "gate": gate_path, "start": cold_start,
+              "signin": sign_in}
+ON_FIXED_PORTS = {"gate", "start", "signin"}
+
+
+def run_all(names, rounds):
+    """The names of the benchmarks that did not finish; those on the fixed ports run last, under
+    one hold of the lock."""
+    failed = [name for name in names if name not in ON_FIXED_PORTS and not BENCHMARKS[name](rounds)]
+    locked = [name for name in names if name in ON_FIXED_PORTS]
+    if locked:
+        with open(PORTS_LOCK, "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            failed += [name for name in locked if not BENCHMARKS[name](rounds)]
+    return failed
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--only", choices=sorted(BENCHMARKS))
+    parser.add_argument("--rounds", type=int, default=5)
+    args = parser.parse_args()
+    names = [args.only] if args.only else list(BENCHMARKS)
+    failed = run_all(names, args.rounds)
+    if failed:
+        print("did not finish: " + ", ".join(failed), flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

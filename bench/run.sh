@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the project and runs every benchmark under Wine on a virtual display (Xvfb), in a Wine
+# prefix of their own; prints each figure beside its floor, the ratio and the target:
+#   BUILD_DIR=... bench/run.sh [--only netbar|web|gate|start|signin] [--rounds N]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+export BUILD_DIR=${BUILD_DIR:-$root/build}
+
+"$root/scripts/build.sh"
+# shellcheck source=../scripts/wine-env.sh
+. "$root/scripts/wine-env.sh"
+export WINEPREFIX=$BUILD_DIR/wineprefix-bench
+"$root/scripts/wine-prefix.sh" x11
+export TARVO_BINARY_DIR=$BUILD_DIR TARVO_SOURCE_DIR=$root TARVO_WINE64=/usr/lib/wine/wine64
+
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -k 2>/dev/null || true
+xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$here/benchmarks.py" "$@"
