@@ -31,7 +31,7 @@ TEST(MainWindowStart, InitAndTheStartTimerRunTheirStepsInOrder)
     EXPECT_EQ(main.hwnd(), FindWindowW(L"DlgMain", L"Tarvo控制台"));
 
     const std::vector<std::string> order = {"GateTicker", "DailyRestartThread", "TokenKeepAliveThread",
-                                            "RefreshThread", "OpenDashboardThread", "JsCommandThread",
+                                            "RefreshThread", "OpenDashboardThread", "GateReceiver", "JsCommandThread",
                                             "StatisticsSenderThread", "ActivityReportThread",
                                             "VersionReportThread", "UpdateThread"};
     EXPECT_EQ(order, main.environment.started);

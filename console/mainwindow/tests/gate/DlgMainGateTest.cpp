@@ -213,11 +213,6 @@ TEST_F(GateHandler, ARetryWithoutBytesOrKeptLaunchDoesNothing)
     EXPECT_EQ(before, main.environment.started.size());
 }
 
-TEST_F(GateHandler, TheStartTimerStartsTheGateReceiverOnce)
-{
-    EXPECT_EQ(1u, CountStarted(main.environment, "GateReceiver"));
-}
-
 TEST_F(GateHandler, TheWatchdogEndsASilentViewOnTheFirstSixthTickPastSeventeenSeconds)
 {
     const char ended[] = "[GateServer]代理端15秒内没收到服务端性能数据,自动关闭查看性能数据";
