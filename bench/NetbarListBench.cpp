@@ -30,7 +30,11 @@ public:
     void OpenInBrowser(const std::wstring&) override {}
     void SleepMs(uint32_t) override {}
     void StartOwnExecutable(const char*) override {}
-    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&) override { return nullptr; }
+    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&,
+                                                    CCEF3BrowserDelegateBase&) override
+    {
+        return nullptr;
+    }
     bool SendJsCommand(const std::string&, std::vector<VARIANT>&, int) override { return false; }
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the skin images of the console (console/skin/images) and of the QR sign-in library
-(qrsignin/skin/images) with ImageMagick: simple flat icons of the sizes the layouts use. Run again
-after changing a drawing; the PNGs are committed."""
+(qrsignin/skin/images) with ImageMagick: simple flat icons of the sizes the layouts use, and the
+launcher's shortcut icon (launcher/small.ico, the console's logo). Run again after changing a
+drawing; the images are committed."""
 import math
 import os
 import subprocess
@@ -125,7 +126,15 @@ def main_qr(out):
              *cross(29, colour))
 
 
+def main_icon(logo, icon):
+    """The desktop shortcut's icon: the logo at the sizes Windows shows."""
+    subprocess.run(["convert", logo, "-define", "icon:auto-resize=48,32,16", "ico:" + icon], check=True)
+
+
 if __name__ == "__main__":
     top = os.path.join(os.path.dirname(__file__), "..")
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(top, "console", "skin", "images"))
+    images = sys.argv[1] if len(sys.argv) > 1 else os.path.join(top, "console", "skin", "images")
+    main(images)
     main_qr(sys.argv[2] if len(sys.argv) > 2 else os.path.join(top, "qrsignin", "skin", "images"))
+    main_icon(os.path.join(images, "logo.png"),
+              sys.argv[3] if len(sys.argv) > 3 else os.path.join(top, "launcher", "small.ico"))

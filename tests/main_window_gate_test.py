@@ -8,6 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
+from console_run import CONSOLE_FILES  # noqa: E402
 
 TEST_KEY = "TestKey_16bytes!"
 # Codes and passwords the tests forward; none may reach the log.
@@ -18,9 +19,11 @@ class MainWindowGateTest(unittest.TestCase):
     exe = None
 
     def test_gate_handler(self):
+        # The main window loads the browser host beside it.
         exe = peerkit.install_with_settings(
             "main-window-gate", self.exe,
-            f"[Tarvo]\nSharedKey={TEST_KEY}\nRelayIp=127.0.0.8\nStatisticsHost=127.0.0.1\n")
+            f"[Tarvo]\nSharedKey={TEST_KEY}\nRelayIp=127.0.0.8\nStatisticsHost=127.0.0.1\n",
+            CONSOLE_FILES[1:])
         self.assertEqual(0, peerkit.run_gtest(exe, timeout=250))
         today = datetime.date.today().strftime("%Y%m%d")
         logs = glob.glob(os.path.join(os.path.dirname(exe), "log", f"*{today}.log"))

@@ -2,6 +2,7 @@
 #include "../AnsiText.h"
 #include "../VariantConversion.h"
 #include "CEF3Manager.h"
+#include "WXRequestContextHandler.h"
 #include "cef_task.h"
 
 CCEF3Handler::CCEF3Handler() = default;
@@ -139,11 +140,31 @@ void CCEF3Handler::GoForward()
         browser->GoForward();
 }
 
+CefRefPtr<WXRequestContextHandler> CCEF3Handler::ContextHandlerOf(CefRefPtr<CefBrowser> browser)
+{
+    CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
+    CefRefPtr<CefRequestContext> context = host ? host->GetRequestContext() : nullptr;
+    CefRefPtr<CefRequestContextHandler> handler = context ? context->GetHandler() : nullptr;
+    return dynamic_cast<WXRequestContextHandler*>(handler.get());
+}
+
+void CCEF3Handler::SyncCookie()
+{
+    if (CefRefPtr<WXRequestContextHandler> handler = ContextHandlerOf(GetBrowser())) {
+        handler->RecreateCookieManager();
+        handler->FlushCookieStore();
+    }
+}
+
 void CCEF3Handler::Reload()
 {
     CefRefPtr<CefBrowser> browser = GetBrowser();
     if (!browser)
         return;
+    if (CefRefPtr<WXRequestContextHandler> handler = ContextHandlerOf(browser)) {
+        handler->FlushCookieStore();
+        handler->RecreateCookieManager();
+    }
     browser->Reload();
 }
 

@@ -16,14 +16,19 @@
 #include "CEF3OSRHandler.h"
 #include "cef_client.h"
 
+class WXRequestContextHandler;
+
 class KQCEF2_API CCEF3Handler : public CefClient,
                                 public CefLifeSpanHandler,
                                 public CefLoadHandler,
                                 public CefRenderHandler,
+                                public CefDragHandler,
                                 public CefDisplayHandler,
                                 public CefDownloadHandler,
                                 public CefRequestHandler,
-                                public CefKeyboardHandler {
+                                public CefKeyboardHandler,
+                                public CefContextMenuHandler,
+                                public CefJSDialogHandler {
 public:
     CCEF3Handler();
     ~CCEF3Handler() override;
@@ -31,8 +36,11 @@ public:
     CCEF3Handler& operator=(const CCEF3Handler&) = delete;
 
     // CefClient
+    CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
     CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
     CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+    CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
+    CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override { return this; }
     CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
@@ -61,6 +69,11 @@ public:
     void OnPaint(CefRefPtr<CefBrowser> browser, cef_paint_element_type_t type, const RectList& dirtyRects,
                  const void* buffer, int width, int height) override;
     void OnCursorChange(CefRefPtr<CefBrowser> browser, HCURSOR cursor) override;
+    void UpdateDragCursor(CefRefPtr<CefBrowser> browser, cef_drag_operations_mask_t operation) override;
+
+    // CefDragHandler
+    bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
+                     cef_drag_operations_mask_t mask) override;
 
     // CefDisplayHandler
     void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) override;
@@ -76,6 +89,15 @@ public:
 
     // CefKeyboardHandler
     bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, MSG* osEvent) override;
+
+    // CefContextMenuHandler
+    void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                             CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model) override;
+
+    // CefJSDialogHandler
+    bool OnJSDialog(CefRefPtr<CefBrowser> browser, const CefString& originUrl, const CefString& acceptLang,
+                    cef_jsdialog_type_t dialogType, const CefString& messageText, const CefString& defaultPromptText,
+                    CefRefPtr<CefJSDialogCallback> callback, bool& suppressMessage) override;
 
     // The address is in the ANSI code page.
     void NavigateTo(std::string address);
@@ -93,6 +115,10 @@ public:
     void SetCEFSize(RECT area);
     void GoBack();
     void GoForward();
+    // Makes the browser's cookie manager reread the profile's store, then flushes it.
+    void SyncCookie();
+    // Writes the browser's cookies and rereads the store first, so the page sees what other
+    // browsers stored.
     void Reload();
     // Removes this client's subclass of its parent window, then asks the browser to close.
     void CloseBrowser();
@@ -139,6 +165,8 @@ private:
     BrowserDelegateList DelegatesOf(DelegateListKind kind);
     void NotifyBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);
     bool IsOwnBrowser(CefRefPtr<CefBrowser> browser);
+    // The handler of the browser's request context; null when a link is missing.
+    static CefRefPtr<WXRequestContextHandler> ContextHandlerOf(CefRefPtr<CefBrowser> browser);
     void ApplyVisibility(bool show);
     CefRefPtr<CCEF3OSRHandler> Renderer();
     void Subclass(HWND window, bool windowless);

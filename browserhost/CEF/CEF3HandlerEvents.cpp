@@ -2,6 +2,7 @@
 // and the keys the client answers itself.
 #include "CEF3Handler.h"
 #include "SystemBrowser.h"
+#include "WXRequestContextHandler.h"
 
 namespace {
 const wchar_t kIgnoredDownloadName[] = L"OskanBrowser.exe";
@@ -39,6 +40,8 @@ void CCEF3Handler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame
 void CCEF3Handler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode)
 {
     NotifyBrowserEvent(LoadEnd, browser, frame, httpStatusCode);
+    if (CefRefPtr<WXRequestContextHandler> handler = ContextHandlerOf(browser))
+        handler->FlushCookieStore();
 }
 
 void CCEF3Handler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, cef_errorcode_t errorCode,
@@ -128,4 +131,28 @@ bool CCEF3Handler::OnKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& event, M
         return true;
     }
     return event.windows_key_code == VK_F12;
+}
+
+// No context menu is shown.
+void CCEF3Handler::OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
+                                       CefRefPtr<CefMenuModel> model)
+{
+    model->Clear();
+}
+
+// The engine shows its own alert, confirm and prompt dialogs.
+bool CCEF3Handler::OnJSDialog(CefRefPtr<CefBrowser>, const CefString&, const CefString&, cef_jsdialog_type_t,
+                              const CefString&, const CefString&, CefRefPtr<CefJSDialogCallback>, bool&)
+{
+    return false;
+}
+
+// Dragging into the page keeps the engine's behaviour.
+bool CCEF3Handler::OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, cef_drag_operations_mask_t)
+{
+    return false;
+}
+
+void CCEF3Handler::UpdateDragCursor(CefRefPtr<CefBrowser>, cef_drag_operations_mask_t)
+{
 }

@@ -244,4 +244,36 @@ TEST_F(BrowserEvents, F5ReloadsOnceAndF12IsSwallowed)
     EXPECT_EQ(1u, CountEvents("key reached the page: 123"));
     EXPECT_EQ(2u, CountEvents("key reached the page: 65"));
 }
+
+TEST_F(BrowserEvents, SubFrameNavigationsAreNamedSubFrameAndTheirLoadsReported)
+{
+    ListenForLinks();
+    client->NavigateTo("data:text/html,<title>framed</title><iframe name='side' src='about:blank'></iframe>"
+                       "<iframe src='about:blank#%62locked'></iframe>");
+    ASSERT_TRUE(PumpUntil([&] { return loads.Count("end 0") == 1; }));
+    Settle();
+    std::vector<std::string> links = recorderLinks.Calls();
+    ASSERT_EQ(3u, links.size());
+    EXPECT_EQ(0u, links[0].find("link 1 data:text/html,")) << links[0];
+    EXPECT_NE(std::string::npos, links[0].find("frame ''")) << "the main frame's own (empty) name";
+    EXPECT_EQ("link 1 about:blank frame 'SubFrame'", links[1]);
+    EXPECT_EQ("link 1 about:blank#blocked frame 'SubFrame'", links[2]);
+    EXPECT_EQ(2u, loads.Count("end 200"));
+    EXPECT_EQ(1u, loads.Count("end 0")) << "the cancelled sub-frame never loads";
+}
+
+TEST_F(BrowserEvents, NoContextMenuAndTheEnginesOwnDialogsAndDrags)
+{
+    CefTestOpenContextMenu(browserId, 10, 20);
+    CefTestShowScriptDialog(browserId, JSDIALOGTYPE_ALERT, "note", "");
+    CefTestShowScriptDialog(browserId, JSDIALOGTYPE_CONFIRM, "sure?", "");
+    CefTestShowScriptDialog(browserId, JSDIALOGTYPE_PROMPT, "name?", "tarvo");
+    CefTestDragEnter(browserId, "http://127.0.0.1/link");
+    Settle();
+    EXPECT_TRUE(HasEvent("no context menu"));
+    EXPECT_TRUE(HasEvent("script dialog shown: alert note"));
+    EXPECT_TRUE(HasEvent("script dialog shown: confirm sure?"));
+    EXPECT_TRUE(HasEvent("script dialog shown: prompt name?"));
+    EXPECT_TRUE(HasEvent("drag taken by the page: http://127.0.0.1/link"));
+}
 }

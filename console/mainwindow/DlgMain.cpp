@@ -33,21 +33,18 @@ DlgMain::DlgMain(IMainWindowEnvironment& environment)
     m_environment.StartDetached("GateTicker", [this] { TickThread(); });
     InitializeCriticalSection(&m_webTokenLock);
     InitializeCriticalSection(&m_abnormalLock);
-    InitializeCriticalSection(&m_jsQueueLock);
     InitializeCriticalSection(&m_sessionLock);
     InitializeCriticalSection(&m_browserLock);
 }
 
 DlgMain::~DlgMain()
 {
-    // No tick or gate packet may reach the members that go below.
+    // No page call, tick or gate packet may reach the members that go below.
+    EndPageCalls();
     StopTicker();
     m_gateClient.EndReceiver();
     if (m_hRefreshEvent) {
         CloseHandle(m_hRefreshEvent);
-    }
-    if (m_hJsQueueEvent) {
-        CloseHandle(m_hJsQueueEvent);
     }
     // The controls go before the locks their owner's members use.
     if (m_hWnd && IsWindow(m_hWnd)) {
@@ -55,7 +52,6 @@ DlgMain::~DlgMain()
     }
     DeleteCriticalSection(&m_browserLock);
     DeleteCriticalSection(&m_sessionLock);
-    DeleteCriticalSection(&m_jsQueueLock);
     DeleteCriticalSection(&m_abnormalLock);
     DeleteCriticalSection(&m_webTokenLock);
 }

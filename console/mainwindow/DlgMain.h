@@ -21,6 +21,7 @@
 #include "MainWindowWorkers.h"
 #include "NetbarInfo.h"
 #include "NetbarListOwner.h"
+#include "PageCallQueue.h"
 #include "RemoteLaunchHost.h"
 #include "StatisticsQueue.h"
 #include "WindowBase.h"
@@ -166,7 +167,9 @@ private:
     void TokenKeepAliveThread();
     void RefreshThread();
     void OpenDashboardThread();
-    void JsCommandThread();
+    void StartJsCommandThread();
+    void EndPageCalls();
+    bool RunNextPageCall(CPageCallQueue& queue);
     void StatisticsSenderThread();
     void ActivityReportThread();
     void VersionReportThread();
@@ -177,7 +180,14 @@ private:
     void OpenDashboardPage();
     // Creates the browser the first time, navigates it later; any thread, touches no control.
     void ShowDashboard(const RECT& clientArea);
+    std::shared_ptr<IPageBrowser> PageBrowser();
     void Navigate(const std::string& address);
+    void RunPageScript(const std::string& script);
+    // The page browser's events, on the browser's thread: the window's drag hook once the browser
+    // exists, the browser shown once its first page has loaded.
+    bool OnBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);
+    void PrepareBrowserWindow(HWND browserWindow);
+    void ShowBrowserOnFirstLoad();
     void SetListMode(WPARAM mode, const char* gid);
     void RenameNetbar(const NetbarInfo& record);
     void OpenNetbar(const NetbarInfo& record);
@@ -191,7 +201,6 @@ private:
     void ShowRemoteAssistDlg();
 
     // Gate handler and client remote launches.
-    void RunPageScript(const std::string& script);
     void SetLoadingWindow(HWND loading);
     void CloseLoadingWindow();
     void StartForwardedLaunch(int toolType, const std::string& code);
@@ -205,7 +214,6 @@ private:
     HWND m_hLoadingWnd = nullptr;
     uint64_t m_loadingWindowsShown = 0;  // under the session lock, with m_hLoadingWnd
     HANDLE m_hRefreshEvent = nullptr;
-    HANDLE m_hJsQueueEvent = nullptr;
     CRITICAL_SECTION m_webTokenLock;
     std::string m_webToken;
     CStatisticsQueue m_statQueue;
@@ -219,13 +227,13 @@ private:
     NetbarServerList* m_historyList = nullptr;
     CRITICAL_SECTION m_abnormalLock;
     std::vector<std::string> m_abnormalGids;
-    CRITICAL_SECTION m_jsQueueLock;
-    std::deque<JsAsyncCall> m_jsQueue;
+    // Shared with the JS command thread, which may outlive the window.
+    std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>();
     std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
     DlgUserInfo* m_userInfoDlg = nullptr;
-    uint8_t m_browserShown = 0;
-    // The one page browser, made on the dashboard opener's thread and used from the main and
-    // page-command threads.
+    uint8_t m_browserShown = 0;  // the browser's thread only
+    // The one page browser, made on the dashboard opener's thread and used from the main, the
+    // page-command and the browser's threads.
     CRITICAL_SECTION m_browserLock;
     std::shared_ptr<IPageBrowser> m_browser;
     bool m_browserCreated = false;

@@ -73,8 +73,6 @@ bool DlgMain::OnPerformanceData(const char* fragment)
     return true;
 }
 
-void DlgMain::RunPageScript(const std::string& script) { m_environment.RunPageScript(script); }
-
 void DlgMain::SetPerformanceViewing(const std::string& serverCode, bool on)
 {
     if (on) {

@@ -3,6 +3,7 @@
 #include "DlgMain.h"
 
 #include "CriticalSectionLock.h"
+#include "DragHook.h"
 #include "PageAddresses.h"
 #include "Settings.h"
 #include "WindowMessages.h"
@@ -42,7 +43,10 @@ void DlgMain::ShowDashboard(const RECT& clientArea)
             m_browserCreated = true;
             RECT area = clientArea;
             area.left += kListWidth;
-            m_browser = m_environment.CreatePageBrowser(m_hWnd, area, address);
+            // The host only posts the creation to its own thread, so the lock is not held long;
+            // that thread's first events wait for it and find m_browser set.
+            CCEF3BrowserDelegate<DlgMain> events(this, &DlgMain::OnBrowserEvent);
+            m_browser = m_environment.CreatePageBrowser(m_hWnd, area, address, events);
         }
     }
     if (created) {
@@ -51,17 +55,53 @@ void DlgMain::ShowDashboard(const RECT& clientArea)
     ::PostMessageW(m_hWnd, WM_MAIN_LIST_MODE, 0, 0);
 }
 
+std::shared_ptr<IPageBrowser> DlgMain::PageBrowser()
+{
+    CLock hold(m_browserLock);
+    return m_browser;
+}
+
 void DlgMain::Navigate(const std::string& address)
 {
-    std::shared_ptr<IPageBrowser> browser;
-    {
-        CLock hold(m_browserLock);
-        browser = m_browser;
-    }
-    if (browser) {
+    if (std::shared_ptr<IPageBrowser> browser = PageBrowser()) {
         browser->NavigateTo(address);
     }
     SetPerformanceViewing("", false);
+}
+
+void DlgMain::RunPageScript(const std::string& script)
+{
+    if (std::shared_ptr<IPageBrowser> browser = PageBrowser()) {
+        browser->RunScript(script);
+    }
+}
+
+bool DlgMain::OnBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, int)
+{
+    if (eventType == BrowserCreated && browser) {
+        PrepareBrowserWindow(browser->GetHost()->GetWindowHandle());
+    } else if (eventType == LoadEnd) {
+        ShowBrowserOnFirstLoad();
+    }
+    return true;
+}
+
+void DlgMain::PrepareBrowserWindow(HWND browserWindow)
+{
+    // Nothing may be dropped onto the page; the top strip of the page drags the window.
+    RevokeDragDrop(GetWindow(browserWindow, GW_CHILD));
+    InstallDragHook(GetWindowThreadProcessId(browserWindow, nullptr));
+}
+
+void DlgMain::ShowBrowserOnFirstLoad()
+{
+    if (m_browserShown) {
+        return;
+    }
+    if (std::shared_ptr<IPageBrowser> browser = PageBrowser()) {
+        browser->Show();
+        m_browserShown = 1;
+    }
 }
 
 void DlgMain::OpenPendingListPage()

@@ -62,12 +62,11 @@ void DlgMain::OnStartTimer()
         m_searchList->SetOwner(this);
         m_searchList->SetKind(NetbarServerList::kSearchList);
     }
-    m_hJsQueueEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_searchEdit = m_pm.FindControl(L"edtSearch");
     // Without an event (it could not be created) there is nothing to wait for.
     StartQuitEventWatcher(m_hQuitEvent, m_hWnd);
-    StartWorkers({{"JsCommandThread", &DlgMain::JsCommandThread},
-                  {"StatisticsSenderThread", &DlgMain::StatisticsSenderThread},
+    StartJsCommandThread();
+    StartWorkers({{"StatisticsSenderThread", &DlgMain::StatisticsSenderThread},
                   {"ActivityReportThread", &DlgMain::ActivityReportThread},
                   {"VersionReportThread", &DlgMain::VersionReportThread},
                   {"UpdateThread", &DlgMain::UpdateThread}});

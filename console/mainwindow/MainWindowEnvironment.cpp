@@ -10,12 +10,34 @@
 
 #include "CEF/CEF3Manager.h"
 #include "Files.h"
-#include "LogWriter.h"
 #include "Processes.h"
+#include "TextConvert.h"
 
 namespace {
 
 constexpr DWORD kOwnPathBytes = 1024;
+
+// The browser host's client of the one windowed browser.
+class CHostPageBrowser : public IPageBrowser {
+public:
+    explicit CHostPageBrowser(CefRefPtr<CCEF3Handler> client) : m_client(std::move(client)) {}
+    void NavigateTo(const std::string& address) override { m_client->NavigateTo(address); }
+    void Show() override { m_client->ShowBrowser(true); }
+    void RunScript(const std::string& script) override
+    {
+        CefRefPtr<CefBrowser> browser = m_client->GetBrowser();
+        if (!browser) {
+            return;
+        }
+        CefRefPtr<CefFrame> frame = browser->GetFocusedFrame();
+        if (frame) {
+            frame->ExecuteJavaScript(AnsiToWideString(script), frame->GetURL(), 0);
+        }
+    }
+
+private:
+    CefRefPtr<CCEF3Handler> m_client;
+};
 
 class CSystemEnvironment : public IMainWindowEnvironment {
 public:
@@ -38,12 +60,15 @@ public:
     {
         return CCEF3Manager::SendJsCommand(function, args, browserId);
     }
-    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT&, const std::string&) override
+    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND parent, const RECT& area, const std::string& address,
+                                                    CCEF3BrowserDelegateBase& events) override
     {
-        // The browser host of this build creates no browsers (CCEF3Manager::CreateBrowser goes here);
-        // navigations then have no effect, as before a browser exists.
-        WriteLog("[TesselMgr] the browser host cannot create the page browser");
-        return nullptr;
+        CefRefPtr<CCEF3Handler> client = CCEF3Manager::CreateBrowser(parent, area, address, false, true, 0);
+        if (!client) {
+            return nullptr;
+        }
+        client->SetBrowserEventCallBack(events);
+        return std::make_shared<CHostPageBrowser>(client);
     }
 };
 

@@ -10,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "CEF3BrowserDelegate.h"
+
 class CTXLRequestGataServer;
 
-// The main window's one page browser.
+// The main window's one page browser; any thread.
 class IPageBrowser {
 public:
     virtual ~IPageBrowser() = default;
     // Hands the load to the browser's own thread.
     virtual void NavigateTo(const std::string& address) = 0;
+    virtual void Show() = 0;
+    // Runs a script in the page's focused frame; nothing before the page exists.
+    virtual void RunScript(const std::string& script) = 0;
 };
 
 class IMainWindowEnvironment {
@@ -37,13 +42,10 @@ public:
     virtual void SleepMs(uint32_t ms) = 0;
     // Starts the console's own executable with one argument, as administrator.
     virtual void StartOwnExecutable(const char* argument) = 0;
-    // The windowed page browser in parent over area, loading address, hidden until its first load
-    // ends; null when no browser could be made.
-    virtual std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND parent, const RECT& area,
-                                                            const std::string& address) = 0;
-    // Runs a script in the focused frame of the dashboard page; any thread. Until the dashboard's
-    // browser is part of the window there is no page to run it in.
-    virtual void RunPageScript(const std::string&) {}
+    // The windowed page browser in parent over area, loading address; events gets its browser
+    // events (on the browser's thread, maybe before this returns). Null when no browser could be made.
+    virtual std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND parent, const RECT& area, const std::string& address,
+                                                            CCEF3BrowserDelegateBase& events) = 0;
     // Calls the page's global function with args in the browser of that id (the browser host's
     // SendJsCommand); false when there is no such browser. The caller keeps and clears args.
     virtual bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) = 0;

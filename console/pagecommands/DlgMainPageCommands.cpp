@@ -5,12 +5,15 @@
 
 #include "CriticalSectionLock.h"
 #include "KQJ2CHandleBase.h"
+#include "LogWriter.h"
 #include "PageCommandRequest.h"
 #include "WindowMessages.h"
 
 namespace {
 
 constexpr DWORD kJsQueueWaitMs = 100;
+// A dispatch ends within its own bounded waits (web calls, the loading window).
+constexpr DWORD kJsCommandEndWaitMs = 15000;
 // szReq and szJson follow the callback id; a page that passes fewer arguments sends fewer.
 constexpr size_t kPageCallArguments = 3;
 constexpr uint32_t kLoadingSettleMs = 500;
@@ -23,38 +26,41 @@ constexpr UINT kLoadingSendTimeoutMs = 5000;
 void DlgMain::PushJsCall(WPARAM browserId, LPARAM calls)
 {
     VariantList owned(reinterpret_cast<std::vector<VARIANT>*>(calls));
-    if (!owned) {
-        return;
-    }
-    CLock hold(m_jsQueueLock);
-    m_jsQueue.push_back({static_cast<int>(browserId), std::move(owned)});
-    if (m_hJsQueueEvent) {
-        SetEvent(m_hJsQueueEvent);
+    if (owned) {
+        m_jsQueue->Push({static_cast<int>(browserId), std::move(owned)});
     }
 }
 
-void DlgMain::JsCommandThread()
+void DlgMain::StartJsCommandThread()
 {
-    // A time-out counts as a signal: calls queued before the event existed are found too.
-    for (;;) {
-        WaitForSingleObject(m_hJsQueueEvent, kJsQueueWaitMs);
-        RunNextPageCall();
+    // The thread keeps its own reference: it touches the window only inside a dispatch, and
+    // EndPageCalls lets none begin once the window is going.
+    std::shared_ptr<CPageCallQueue> queue = m_jsQueue;
+    m_environment.StartDetached("JsCommandThread", [this, queue] {
+        while (queue->WaitForCall(kJsQueueWaitMs)) {
+            RunNextPageCall(*queue);
+        }
+    });
+}
+
+void DlgMain::EndPageCalls()
+{
+    if (!m_jsQueue->End(kJsCommandEndWaitMs)) {
+        WriteLog("[JSCommand]page command still running when the main window closed");
     }
 }
 
-bool DlgMain::RunNextPageCall()
+bool DlgMain::RunNextPageCall() { return RunNextPageCall(*m_jsQueue); }
+
+bool DlgMain::RunNextPageCall(CPageCallQueue& queue)
 {
     JsAsyncCall call;
-    {
-        CLock hold(m_jsQueueLock);
-        if (m_jsQueue.empty()) {
-            return false;
-        }
-        call = std::move(m_jsQueue.front());
-        m_jsQueue.pop_front();
+    if (!queue.BeginDispatch(call)) {
+        return false;
     }
     // The call's VARIANTs are cleared when call goes, whatever the dispatch did.
     DispatchPageCall(call.browserId, *call.args);
+    queue.EndDispatch();
     return true;
 }
 

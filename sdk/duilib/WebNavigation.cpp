@@ -50,7 +50,7 @@ CWebNavigation::CWebNavigation(const std::string& url, HWND notify, UINT message
         PostMessageW(notify, message, serial, 0);
         return;
     }
-    m_options.caBundle = TrustedCaBundle();
+    m_options.caBundle = InstalledCaBundle();
     m_options.cancel = &m_cancel;
     InitializeWebFetch();
     m_thread = std::thread(&CWebNavigation::Run, this, notify, message, serial);
@@ -117,53 +117,6 @@ bool FindMetaRefresh(const std::string& body, int& seconds, std::string& target)
         return true;
     }
     return false;
-}
-
-std::string ResolveAddress(const std::string& base, const std::string& reference)
-{
-    if (reference.empty()) {
-        return base;
-    }
-    size_t colon = reference.find(':');
-    if (colon != std::string::npos && reference.find_first_of("/?#") > colon) {
-        return reference;  // it has a scheme of its own
-    }
-    size_t schemeEnd = base.find("://");
-    if (schemeEnd == std::string::npos) {
-        return reference;
-    }
-    if (reference.compare(0, 2, "//") == 0) {
-        return base.substr(0, schemeEnd + 1) + reference;
-    }
-    size_t pathStart = base.find_first_of("/?#", schemeEnd + 3);
-    std::string origin = base.substr(0, pathStart);
-    if (reference[0] == '/') {
-        return origin + reference;
-    }
-    size_t queryStart = base.find_first_of("?#", schemeEnd + 3);
-    std::string path = base.substr(0, queryStart);
-    if (reference[0] == '?') {
-        return path + reference;
-    }
-    if (reference[0] == '#') {
-        return base.substr(0, base.find('#')) + reference;
-    }
-    size_t lastSlash = path.rfind('/');
-    if (lastSlash == std::string::npos || lastSlash < schemeEnd + 3) {
-        return origin + "/" + reference;
-    }
-    return path.substr(0, lastSlash + 1) + reference;
-}
-
-std::string TrustedCaBundle()
-{
-    char exe[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string dir = exe;
-    dir = dir.substr(0, dir.find_last_of('\\'));
-    char bundle[MAX_PATH] = {};
-    GetPrivateProfileStringA("Tarvo", "CaBundle", "", bundle, MAX_PATH, (dir + "\\settings.ini").c_str());
-    return bundle[0] ? dir + "\\" + bundle : std::string();
 }
 
 }  // namespace DuiLib

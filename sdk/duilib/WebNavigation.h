@@ -38,10 +38,5 @@ private:
 // <meta http-equiv="refresh" content="N"> or content="N; url=X": true with the delay in seconds
 // (at most a day) and the target (empty: the page itself).
 bool FindMetaRefresh(const std::string& body, int& seconds, std::string& target);
-// A link of the page at base made absolute ("//host/x", "/x", "?q", "x" and absolute addresses).
-std::string ResolveAddress(const std::string& base, const std::string& reference);
-// The certificate file the control trusts: the installation's "CaBundle" setting (settings.ini
-// beside the executable, section [Tarvo]) as a full path, or empty for the system's store.
-std::string TrustedCaBundle();
 
 }  // namespace DuiLib

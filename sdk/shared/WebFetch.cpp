@@ -1,6 +1,8 @@
 #include "curl/curl.h"
 #include "WebFetch.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -23,6 +25,20 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target)
 int CancelWhenAsked(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return cancel && static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+std::vector<std::string> CookieLines(CURL* curl)
+{
+    std::vector<std::string> lines;
+    struct curl_slist* list = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK) {
+        return lines;
+    }
+    for (struct curl_slist* item = list; item; item = item->next) {
+        lines.push_back(item->data);
+    }
+    curl_slist_free_all(list);
+    return lines;
 }
 
 }  // namespace
@@ -67,8 +83,18 @@ WebPage FetchWebPage(const std::string& url, const WebFetchOptions& options)
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CancelWhenAsked);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
     }
+    if (options.useCookies) {
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        for (const std::string& line : options.cookies) {
+            curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str());
+        }
+        page.cookiesBefore = CookieLines(curl);
+    }
     CURLcode result = curl_easy_perform(curl);
     page.transferResult = result;
+    if (options.useCookies) {
+        page.cookies = CookieLines(curl);
+    }
     if (result == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -113,4 +139,51 @@ std::string HtmlTitle(const std::string& body)
     if (start == std::string::npos || end == std::string::npos)
         return std::string();
     return DecodeHtmlEntities(body.substr(start + 1, end - start - 1));
+}
+
+std::string InstalledCaBundle()
+{
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string dir = exe;
+    dir = dir.substr(0, dir.find_last_of('\\'));
+    char bundle[MAX_PATH] = {};
+    GetPrivateProfileStringA("Tarvo", "CaBundle", "", bundle, MAX_PATH, (dir + "\\settings.ini").c_str());
+    return bundle[0] ? dir + "\\" + bundle : std::string();
+}
+
+std::string ResolveAddress(const std::string& base, const std::string& reference)
+{
+    if (reference.empty()) {
+        return base;
+    }
+    size_t colon = reference.find(':');
+    if (colon != std::string::npos && reference.find_first_of("/?#") > colon) {
+        return reference;  // it has a scheme of its own
+    }
+    size_t schemeEnd = base.find("://");
+    if (schemeEnd == std::string::npos) {
+        return reference;
+    }
+    if (reference.compare(0, 2, "//") == 0) {
+        return base.substr(0, schemeEnd + 1) + reference;
+    }
+    size_t pathStart = base.find_first_of("/?#", schemeEnd + 3);
+    std::string origin = base.substr(0, pathStart);
+    if (reference[0] == '/') {
+        return origin + reference;
+    }
+    size_t queryStart = base.find_first_of("?#", schemeEnd + 3);
+    std::string path = base.substr(0, queryStart);
+    if (reference[0] == '?') {
+        return path + reference;
+    }
+    if (reference[0] == '#') {
+        return base.substr(0, base.find('#')) + reference;
+    }
+    size_t lastSlash = path.rfind('/');
+    if (lastSlash == std::string::npos || lastSlash < schemeEnd + 3) {
+        return origin + "/" + reference;
+    }
+    return path.substr(0, lastSlash + 1) + reference;
 }

@@ -2,7 +2,8 @@
 
 Echoes registration probes byte for byte, reads and writes framed datagrams, records every
 datagram as one JSON line in --record, and answers by server code:
-- a 259 view request: 259 data (byte 26 = 1, fragment from byte 27) after --view-delay ms;
+- a 259 view request: 259 data (byte 26 = 1, fragment from byte 27) after --view-delay ms, with
+  fresh random figures for every answer under --varying-data (the demo);
   codes starting "SILENT" get nothing, codes starting "FAILFLAG" get byte 26 = 0, and
   "FILTERTABLE" gets the scripted run of malformed and edge datagrams (see push_filter_table);
 - a 260 command with CommandCode 14: after 300 ms a 260 with CommandCode 17, the request's
@@ -12,6 +13,7 @@ Replies go only to senders on 127.0.0.0/8. Stops by itself after --lifetime seco
 """
 import argparse
 import json
+import random
 import socket
 import struct
 import threading
@@ -33,8 +35,14 @@ def checked_packet(packet_type, code, size):
     return header(size, packet_type, code).ljust(size, b"\0")
 
 
-def performance_data(code, ok=True, length_field=0):
-    return header(length_field, 259, code) + (b"\x01" if ok else b"\x00") + FRAGMENT + b"\0"
+def performance_data(code, ok=True, length_field=0, fragment=FRAGMENT):
+    return header(length_field, 259, code) + (b"\x01" if ok else b"\x00") + fragment + b"\0"
+
+
+def varying_fragment():
+    """Thirty CPU and thirty memory figures (percent), different at every call."""
+    series = ["|".join(str(random.randint(5, 95)) for _ in range(30)) for _ in range(2)]
+    return f'"C":"{series[0]}","M":"{series[1]}"'.encode()
 
 
 def forward(text, length_field=36):
@@ -114,7 +122,8 @@ class Gate:
         if code == "FILTERTABLE":
             threading.Thread(target=self.push_filter_table, args=(peer,), daemon=True).start()
             return
-        answer = performance_data(code.encode(), ok=not code.startswith("FAILFLAG"))
+        fragment = varying_fragment() if self.args.varying_data else FRAGMENT
+        answer = performance_data(code.encode(), ok=not code.startswith("FAILFLAG"), fragment=fragment)
         self.later(self.args.view_delay, gatecrypto.frame(answer), peer)
 
     def on_command(self, text, peer):
@@ -163,6 +172,7 @@ def main():
     parser.add_argument("--ignore-probe-ip", action="append", default=[])
     parser.add_argument("--view-delay", type=int, default=0)
     parser.add_argument("--auth-code", default="987654321#Pw0rd")
+    parser.add_argument("--varying-data", action="store_true")
     Gate(parser.parse_args()).run()
 
 

@@ -18,9 +18,12 @@ Paths (the same on every server; every request is counted under its path):
   /files/<name>         200 with the bytes of <dir>/<name>
   /cut/<name>           200 announcing the whole length of <dir>/<name>, then half of it and the end
   /hits/<path>          200 with the number of requests seen for /<path>
+  /cookies/set?c=<v>... 200 page answering one Set-Cookie header per c parameter (URL-encoded)
+  /cookies/show         200 page whose title is the request's Cookie header ("none" without one)
 """
 import argparse
 import datetime
+import html
 import http.server
 import ipaddress
 import json
@@ -28,6 +31,7 @@ import os
 import ssl
 import threading
 import time
+import urllib.parse
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
@@ -157,10 +161,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(200, f.read())
         elif kind == "cut":
             self.reply_half()
+        elif kind.startswith("cookies"):
+            self.answer_cookies()
         elif kind == "hits":
             self.reply(200, str(state.seen("/" + "/".join(parts[1:]))).encode())
         else:
             self.reply(400, b"unknown path")
+
+    def answer_cookies(self):
+        address = urllib.parse.urlsplit(self.path)
+        if address.path == "/cookies/set":
+            values = urllib.parse.parse_qs(address.query).get("c", [])
+            self.reply(200, b"<html><head><title>set</title></head><body></body></html>",
+                       [("Content-Type", "text/html")] + [("Set-Cookie", v) for v in values])
+        else:
+            shown = html.escape(self.headers.get("Cookie", "none"))
+            self.reply(200, f"<html><head><title>{shown}</title></head><body></body></html>".encode(),
+                       [("Content-Type", "text/html")])
 
     def reply_half(self):
         with open(os.path.join(self.server.state.folder, os.path.basename(self.path)), "rb") as f:

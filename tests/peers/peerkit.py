@@ -82,9 +82,10 @@ def fresh_install_dir(name, files):
     return target
 
 
-def install_with_settings(name, exe, settings):
-    """A fresh folder holding a copy of exe and a settings.ini with the given text; returns the copy."""
-    folder = fresh_install_dir(name, [exe])
+def install_with_settings(name, exe, settings, extra_files=()):
+    """A fresh folder holding a copy of exe (and of extra_files) and a settings.ini with the given
+    text; returns the copy."""
+    folder = fresh_install_dir(name, [exe, *extra_files])
     with open(os.path.join(folder, "settings.ini"), "w") as f:
         f.write(settings)
     return os.path.join(folder, os.path.basename(exe))

@@ -54,10 +54,17 @@ PAGE_HTML = """<!DOCTYPE html>
 <div style="height:25px;background:#2d6cdf;color:#fff;padding:4px 10px">Tarvo</div>
 <h2 id="page"></h2><pre id="answer"></pre>
 <script>
-var page = (location.hash.replace("#/", "") || "Dashboard");
-document.getElementById("page").textContent = page;
+var address = document.URL;
+var page = address.indexOf("#/") >= 0 ? address.substring(address.indexOf("#/") + 2) : "Dashboard";
+function show(id, text) {
+  if (document.getElementById) { document.getElementById(id).textContent = text; }
+}
+show("page", page);
+console.log("page " + page);
 if (typeof RUZidivuVed !== "undefined") {
-  document.getElementById("answer").textContent = RUZidivuVed.MatrixCommunicateSync("Hello", "{}");
+  var answer = RUZidivuVed.MatrixCommunicateSync("Hello", "{}");
+  show("answer", answer);
+  console.log("MatrixCommunicateSync answered " + encodeURIComponent(answer));
 }
 if (typeof DADariduDiro !== "undefined") {
   DADariduDiro.MatrixCommunicateAsyn("PageLoaded", JSON.stringify({"page": page}));

@@ -189,6 +189,32 @@ TEST(FirstRunTutorial, ShowsOnceWhenNotSeenBefore)
     }
 }
 
+TEST(Pages, TheBrowserIsShownOnceItsFirstPageHasLoaded)
+{
+    MainWindowUnderTest main;
+    main.environment.RunWorker("OpenDashboardThread");
+    ASSERT_TRUE(main.environment.browserEvents) << "the window listens to its browser";
+    const FakePageBrowser& browser = *main.environment.browser;
+    for (int event : {BrowserCreated, LoadStart, LoadError}) {
+        EXPECT_TRUE(main.environment.browserEvents->BrowserEvent(event, nullptr, nullptr, 0));
+    }
+    EXPECT_EQ(0, browser.shows);
+    main.environment.RaiseBrowserEvent(LoadEnd);
+    EXPECT_EQ(1, browser.shows);
+    main.environment.RaiseBrowserEvent(LoadEnd);
+    EXPECT_EQ(1, browser.shows) << "later loads change nothing";
+}
+
+TEST(Pages, ScriptsRunInTheBrowsersPageOnceThereIsOne)
+{
+    MainWindowUnderTest main;
+    main.window.OnPerformanceData(R"("C":"1")");
+    main.environment.RunWorker("OpenDashboardThread");
+    main.window.OnPerformanceData(R"("C":"2")");
+    ASSERT_EQ(1u, main.environment.browser->scripts.size());
+    EXPECT_NE(std::string::npos, main.environment.browser->scripts[0].find(R"("C":"2")"));
+}
+
 TEST(Pages, TheOpenerCreatesTheOneBrowserAndLaterPagesNavigateIt)
 {
     MainWindowUnderTest main;

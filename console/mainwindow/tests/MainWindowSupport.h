@@ -12,11 +12,26 @@
 #include "NetbarServerList.h"
 #include "WindowTestSupport.h"
 
-// A browser that notes where it was sent.
+// A browser that notes where it was sent, when it was shown and what it ran.
 class FakePageBrowser : public IPageBrowser {
 public:
     void NavigateTo(const std::string& address) override { navigations.push_back(address); }
+    void Show() override { ++shows; }
+    // The gate's receiver thread runs scripts too.
+    void RunScript(const std::string& script) override
+    {
+        std::lock_guard<std::mutex> hold(scriptLock);
+        scripts.push_back(script);
+    }
+    std::vector<std::string> Scripts()
+    {
+        std::lock_guard<std::mutex> hold(scriptLock);
+        return scripts;
+    }
     std::vector<std::string> navigations;
+    int shows = 0;
+    std::mutex scriptLock;
+    std::vector<std::string> scripts;
 };
 
 // What runs for real in a window under test: the named workers, each on a detached thread of its
@@ -57,26 +72,20 @@ public:
             }
         }
     }
-    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT& area, const std::string& address) override
+    // Keeps its own clone of the events, as the browser host does.
+    std::shared_ptr<IPageBrowser> CreatePageBrowser(HWND, const RECT& area, const std::string& address,
+                                                    CCEF3BrowserDelegateBase& events) override
     {
         browserAreas.push_back(area);
         browserAddresses.push_back(address);
+        browserEvents.reset(events.Clone());
         return browser;
     }
+    // An event of the browser, as the host raises it.
+    void RaiseBrowserEvent(int eventType) { browserEvents->BrowserEvent(eventType, nullptr, nullptr, 200); }
     void OpenInBrowser(const std::wstring& address) override { opened.push_back(address); }
     void SleepMs(uint32_t ms) override { sleeps.push_back(ms); }
     void StartOwnExecutable(const char* argument) override { ownStarts.push_back(argument); }
-    // The gate's receiver thread runs scripts too.
-    void RunPageScript(const std::string& script) override
-    {
-        std::lock_guard<std::mutex> hold(scriptLock);
-        scripts.push_back(script);
-    }
-    std::vector<std::string> Scripts()
-    {
-        std::lock_guard<std::mutex> hold(scriptLock);
-        return scripts;
-    }
     bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) override
     {
         PageCall call{function, browserId, {}};
@@ -98,8 +107,7 @@ public:
     std::vector<RECT> browserAreas;
     std::vector<std::string> browserAddresses;
     std::shared_ptr<FakePageBrowser> browser = std::make_shared<FakePageBrowser>();
-    std::mutex scriptLock;
-    std::vector<std::string> scripts;
+    std::unique_ptr<CCEF3BrowserDelegateBase> browserEvents;
     LiveWork live;
     // What the window sent to its pages' functions.
     struct PageCall {

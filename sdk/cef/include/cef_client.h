@@ -2,6 +2,9 @@
 // The client of one browser and the handlers through which the browser reports to it (TID_UI).
 #include <cstdint>
 #include "cef_browser.h"
+#include "cef_context_menu_handler.h"
+#include "cef_drag_handler.h"
+#include "cef_jsdialog_handler.h"
 #include "cef_render_handler.h"
 
 class CefLifeSpanHandler : public CefBase {
@@ -82,6 +85,9 @@ public:
 
 class CefClient : public CefBase {
 public:
+    virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() { return nullptr; }
+    virtual CefRefPtr<CefDragHandler> GetDragHandler() { return nullptr; }
+    virtual CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() { return nullptr; }
     virtual CefRefPtr<CefDownloadHandler> GetDownloadHandler() { return nullptr; }
     virtual CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() { return nullptr; }
     virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 #include "cef_base.h"
+#include "cef_drag_handler.h"
 
 class CefBrowser;
 
@@ -80,4 +81,6 @@ public:
     virtual void OnPaint(CefRefPtr<CefBrowser> browser, cef_paint_element_type_t type, const RectList& dirtyRects,
                          const void* buffer, int width, int height) {}
     virtual void OnCursorChange(CefRefPtr<CefBrowser> browser, HCURSOR cursor) {}
+    // The operation a drag over the view would do now.
+    virtual void UpdateDragCursor(CefRefPtr<CefBrowser> browser, cef_drag_operations_mask_t operation) {}
 };

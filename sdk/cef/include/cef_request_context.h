@@ -1,6 +1,7 @@
 #pragma once
 // Per-browser request contexts.
 #include "cef_base.h"
+#include "cef_cookie.h"
 
 struct CefRequestContextSettings {
     CefString cache_path;
@@ -10,6 +11,9 @@ struct CefRequestContextSettings {
 };
 
 class CefRequestContextHandler : public CefBase {
+public:
+    // Asked on TID_IO for every request of the context; null: the global manager.
+    virtual CefRefPtr<CefCookieManager> GetCookieManager() { return nullptr; }
 };
 
 class CefRequestContext : public CefBase {

@@ -7,6 +7,7 @@
 #include "cef_app.h"
 #include "cef_browser.h"
 #include "cef_command_line.h"
+#include "cef_jsdialog_handler.h"
 #include "cef_task.h"
 
 // Events: "host ID: CALL" (host calls that act on the browser: WasHidden, WasResized, SetFocus,
@@ -50,7 +51,27 @@ CEF_EXPORT std::vector<CefTestBrowserRequest> CefTestBrowserRequests();
 CEF_EXPORT void CefTestRequestPopup(int browserId, const std::string& url);
 CEF_EXPORT void CefTestStartDownload(int browserId, const std::string& url, const std::string& suggestedName);
 CEF_EXPORT void CefTestPressKey(int browserId, int windowsKeyCode);
+// The user asks for the page's context menu, a script of the page opens a dialog, or a link is
+// dragged over the page; each runs on the UI thread. Recorded: "context menu shown: N items" or "no
+// context menu"; "script dialog shown: alert|confirm|prompt MESSAGE" (the layer's own dialog),
+// "script dialog suppressed", "script dialog answered: true|false INPUT" (the client's answer);
+// "drag taken by the page: URL" or "drag refused: URL".
+CEF_EXPORT void CefTestOpenContextMenu(int browserId, int x, int y);
+CEF_EXPORT void CefTestShowScriptDialog(int browserId, cef_jsdialog_type_t type, const std::string& message,
+                                        const std::string& defaultPrompt);
+CEF_EXPORT void CefTestDragEnter(int browserId, const std::string& linkUrl);
 // Page heaps and browsers still in memory (kept by a context, a value, a frame...); read them once
 // the layer's threads are idle.
 CEF_EXPORT int CefTestLivePageHeaps();
+// The readable blocks of the page the browser shows, in order: kind "title", "heading", "paragraph",
+// "item", "row" (cells apart by tabs), "link" or "button", and the text (UTF-8) as painted.
+struct CefTestPageBlock {
+    std::string kind;
+    std::string text;
+};
+CEF_EXPORT std::vector<CefTestPageBlock> CefTestPageBlocks(int browserId);
+// Clicks the block of the page shown now, as the window does: false when there is no such block.
+CEF_EXPORT bool CefTestClickBlock(int browserId, int index);
+// Where a windowed browser shows the block now, in its window's client coordinates.
+CEF_EXPORT bool CefTestBlockArea(int browserId, int index, RECT& area);
 CEF_EXPORT int CefTestLiveBrowsers();

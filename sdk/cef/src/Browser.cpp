@@ -1,7 +1,9 @@
 #include "Browser.h"
+#include <windowsx.h>
 #include <atomic>
 #include "PageFetch.h"
 #include "Records.h"
+#include "SubFrames.h"
 #include "Text.h"
 #include "Values.h"
 #include "cef_task.h"
@@ -56,6 +58,14 @@ private:
     IMPLEMENT_REFCOUNTING(RequestImpl);
 };
 
+}
+
+CefRefPtr<CefRequest> CreateRequest(const std::wstring& url, const std::wstring& referrer)
+{
+    return new RequestImpl(url, referrer);
+}
+
+namespace {
 // A frame or host kept after its browser was released keeps the browser's core: once the browser
 // has closed it is no longer valid and reaches nothing.
 class FrameImpl : public CefFrame {
@@ -254,26 +264,41 @@ private:
     IMPLEMENT_REFCOUNTING(BrowserImpl);
 };
 
-// A windowed browser's window shows the address and the title of its page.
+// A windowed browser's window shows its page; a click acts on the block under it, the wheel scrolls.
 LRESULT CALLBACK BrowserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* core = reinterpret_cast<BrowserCore*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    PageView* view = core ? core->View() : nullptr;
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
-        RECT area;
-        GetClientRect(window, &area);
-        FillRect(dc, &area, (HBRUSH)GetStockObject(WHITE_BRUSH));
-        if (core) {
-            std::wstring text = core->Url() + L"\r\n" + core->Title();
-            DrawTextW(dc, text.c_str(), (int)text.size(), &area, DT_LEFT | DT_TOP | DT_NOPREFIX);
-        }
+        if (view)
+            view->Paint(window, dc);
         EndPaint(window, &paint);
         return 0;
     }
+    case WM_PRINTCLIENT:
+        if (view)
+            view->Paint(window, reinterpret_cast<HDC>(wParam));
+        return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_LBUTTONDOWN:
+        SetFocus(window);
+        return 0;
+    case WM_LBUTTONUP:
+        if (view) {
+            std::shared_ptr<PageContent> page = view->Page();
+            core->ActivateBlock(page, view->BlockAt(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+        }
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (view && view->Scroll(window, GET_WHEEL_DELTA_WPARAM(wParam))) {
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         if (core)
@@ -305,6 +330,7 @@ struct BrowserCore::Navigation {
     std::wstring url;
     PageDocument document;
     std::wstring title;
+    std::shared_ptr<PageContent> page;
 };
 
 CefRefPtr<CefApp> RunningApp()
@@ -350,6 +376,8 @@ BrowserCore::BrowserCore(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> c
     ++g_liveBrowsers;
     if (windowInfo.windowless_rendering_enabled)
         m_offscreen.reset(new OffscreenView());
+    else
+        m_view.reset(new PageView());
     m_browserSide = new BrowserImpl(this, false);
     m_rendererSide = new BrowserImpl(this, true);
 }
@@ -418,10 +446,10 @@ std::wstring BrowserCore::Url()
     return m_url;
 }
 
-std::wstring BrowserCore::Title()
+std::shared_ptr<PageContent> BrowserCore::Page()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_title;
+    return m_page;
 }
 
 void BrowserCore::CreateOnUiThread(const std::wstring& url)
@@ -493,7 +521,7 @@ void BrowserCore::StopLoad()
 void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
 {
     if (CefRefPtr<CefRequestHandler> requests = m_client->GetRequestHandler()) {
-        if (requests->OnBeforeBrowse(BrowserSide(), MainFrame(false), new RequestImpl(url, Url()), false))
+        if (requests->OnBeforeBrowse(BrowserSide(), MainFrame(false), CreateRequest(url, Url()), false))
             return;
     }
     auto navigation = std::make_shared<Navigation>();
@@ -519,10 +547,11 @@ void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
         load->OnLoadStart(browser, frame);
     CefRefPtr<BrowserCore> self = this;
     PostTo(TID_IO, [self, navigation] {
-        navigation->document = FetchDocument(navigation->url);
+        navigation->document = FetchDocument(navigation->url, CookieManagerFor(self->RequestContext()));
         navigation->title = DocumentTitle(navigation->document.body);
         if (navigation->title.empty())
             navigation->title = navigation->url;
+        navigation->page = self->ReadPage(navigation->document, navigation->url, navigation->title);
         PostTo(TID_RENDERER, [self, navigation] { self->BuildPage(navigation); });
     });
 }
@@ -541,7 +570,7 @@ void BrowserCore::BuildPage(std::shared_ptr<Navigation> navigation)
     CefRefPtr<CefBrowser> browser = RendererSide();
     CefRefPtr<CefFrame> frame = MainFrame(true);
     m_pageContext = new V8ContextImpl(browser, frame);
-    m_pageContext->InitializePage(navigation->url, navigation->title);
+    m_pageContext->InitializePage(navigation->url, navigation->page);
     if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler())
         handler->OnContextCreated(browser, frame, m_pageContext.get());
     if (navigation->document.errorCode == 0) {
@@ -559,8 +588,10 @@ void BrowserCore::FinishNavigation(std::shared_ptr<Navigation> navigation)
         return;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_title = navigation->title;
+        m_page = navigation->page;
     }
+    if (m_view)
+        m_view->Show(navigation->page);
     CefRefPtr<CefBrowser> browser = BrowserSide();
     CefRefPtr<CefFrame> frame = MainFrame(false);
     const PageDocument& document = navigation->document;
@@ -569,6 +600,7 @@ void BrowserCore::FinishNavigation(std::shared_ptr<Navigation> navigation)
             display->OnTitleChange(browser, navigation->title);
         if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler())
             load->OnLoadEnd(browser, frame, document.httpStatus);
+        LoadSubFrames(this, navigation->id, navigation->url, document.body);
     } else if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler()) {
         load->OnLoadError(browser, frame, (cef_errorcode_t)document.errorCode, document.errorText, navigation->url);
     }

@@ -6,11 +6,14 @@
 #include <vector>
 #include <memory>
 #include "OffscreenView.h"
+#include "PageContent.h"
+#include "PageView.h"
 #include "V8Engine.h"
 #include "cef_app.h"
 #include "cef_client.h"
 
 class BrowserCore;
+struct PageDocument;
 
 // The application given to CefInitialize; null outside its run.
 CefRefPtr<CefApp> RunningApp();
@@ -18,6 +21,9 @@ void SetRunningApp(CefRefPtr<CefApp> app);
 
 // The settings a context was created with.
 CefRequestContextSettings RequestContextSettings(CefRefPtr<CefRequestContext> context);
+
+// A request for a navigation, as the request handler sees it.
+CefRefPtr<CefRequest> CreateRequest(const std::wstring& url, const std::wstring& referrer);
 
 // Every browser between creation and close, by identifier.
 CefRefPtr<BrowserCore> FindBrowser(int id);
@@ -38,11 +44,14 @@ public:
     CefRefPtr<CefFrame> MainFrame(bool rendererSide);
     HWND Window();
     bool IsClosed();
+    // The browser is open and still shows the page of that navigation.
+    bool IsCurrent(int navigationId);
     bool IsLoading();
     bool CanGoBack();
     bool CanGoForward();
     std::wstring Url();
-    std::wstring Title();
+    // The page shown now: the last whose navigation finished.
+    std::shared_ptr<PageContent> Page();
 
     // TID_UI: window, registration, OnAfterCreated, first navigation.
     void CreateOnUiThread(const std::wstring& url);
@@ -57,12 +66,17 @@ public:
     // Off-screen browsers only (null otherwise): the view and its repaint on the UI thread, all of it
     // or one area.
     OffscreenView* Offscreen() { return m_offscreen.get(); }
+    // Windowed browsers only (null otherwise): what the window shows, on the UI thread.
+    PageView* View() { return m_view.get(); }
     void Repaint(bool whole, CefRect area = CefRect());
     bool SendToRenderer(CefRefPtr<CefProcessMessage> message);
     bool SendToBrowser(CefRefPtr<CefProcessMessage> message);
     // Renderer thread only.
     CefRefPtr<V8ContextImpl> PageContext();
     void ExecuteInPage(const std::wstring& code, const std::string& sourceName);
+    // TID_UI: a click on a block of the page: a link navigates (or runs its "javascript:" code), a
+    // button runs its onclick code. Nothing for other blocks or a page no longer shown.
+    void ActivateBlock(const std::shared_ptr<PageContent>& page, int index);
     void ReleasePageContext();
 
 private:
@@ -70,7 +84,11 @@ private:
     void StartNavigation(const std::wstring& url, bool addToHistory);
     void BuildPage(std::shared_ptr<Navigation> navigation);
     void FinishNavigation(std::shared_ptr<Navigation> navigation);
-    bool IsCurrent(int navigationId);
+    // TID_IO: the readable content of a fetched document.
+    std::shared_ptr<PageContent> ReadPage(const PageDocument& document, const std::wstring& url,
+                                          const std::wstring& title);
+    // Runs code in the page's heap on TID_RENDERER, while the page is still shown.
+    void RunInPage(const std::shared_ptr<PageContent>& page, const std::wstring& code, const std::string& sourceName);
     void FinishClose();
     void NotifyLoadingState(bool loading);
 
@@ -79,6 +97,7 @@ private:
     CefRefPtr<CefClient> m_client;
     CefRefPtr<CefRequestContext> m_requestContext;
     std::unique_ptr<OffscreenView> m_offscreen;
+    std::unique_ptr<PageView> m_view;
     std::mutex m_lock;
     CefRefPtr<CefBrowser> m_browserSide;
     CefRefPtr<CefBrowser> m_rendererSide;
@@ -87,7 +106,7 @@ private:
     bool m_loading = false;
     int m_navigationId = 0;
     std::wstring m_url;
-    std::wstring m_title;
+    std::shared_ptr<PageContent> m_page;
     std::vector<std::wstring> m_history;
     int m_historyIndex = -1;
     CefRefPtr<V8ContextImpl> m_pageContext;  // renderer thread only

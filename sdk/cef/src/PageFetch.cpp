@@ -22,10 +22,18 @@ int ErrorCodeOf(CURLcode code)
     }
 }
 
-PageDocument FetchOverNetwork(const std::string& url)
+// TLS verified like the product's own transfers; the request carries the manager's cookies and
+// what the answers set comes back to it.
+PageDocument FetchOverNetwork(const std::string& url, CefRefPtr<CookieManagerImpl> cookies)
 {
-    // The system's certificate store, as the engine's own network stack uses.
-    WebPage page = FetchWebPage(url, WebFetchOptions());
+    WebFetchOptions options;
+    options.caBundle = InstalledCaBundle();
+    options.useCookies = cookies != nullptr;
+    if (cookies)
+        options.cookies = cookies->TransferLines();
+    WebPage page = FetchWebPage(url, options);
+    if (cookies)
+        cookies->StoreTransferChanges(page.cookiesBefore, page.cookies);
     PageDocument document;
     if (page.transferResult == CURLE_OK) {
         document.httpStatus = page.httpStatus;
@@ -65,7 +73,7 @@ void InitializeFetching()
     InitializeWebFetch();
 }
 
-PageDocument FetchDocument(const std::wstring& url)
+PageDocument FetchDocument(const std::wstring& url, CefRefPtr<CookieManagerImpl> cookies)
 {
     std::string address = Utf16ToUtf8(url);
     std::string lower = LowerAscii(address);
@@ -79,7 +87,7 @@ PageDocument FetchDocument(const std::wstring& url)
         return document;
     }
     if (lower.compare(0, 7, "http://") == 0 || lower.compare(0, 8, "https://") == 0)
-        return FetchOverNetwork(address);
+        return FetchOverNetwork(address, cookies);
     document.errorCode = ERR_UNKNOWN_URL_SCHEME;
     document.errorText = L"net::ERR_UNKNOWN_URL_SCHEME";
     return document;

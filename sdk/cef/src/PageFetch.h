@@ -1,8 +1,10 @@
 #pragma once
-// The document at an address: fetched over HTTP(S) with libcurl, or read from about:blank and
+// The document at an address: fetched over HTTP(S) with libcurl (TLS verified against
+// the installation's CaBundle setting), or read from about:blank and
 // data:text/html addresses; and the parts of it a page needs (title, inline scripts).
 #include <string>
 #include <vector>
+#include "CookieManager.h"
 
 struct PageDocument {
     int httpStatus = 0;
@@ -12,6 +14,8 @@ struct PageDocument {
 };
 
 void InitializeFetching();
-PageDocument FetchDocument(const std::wstring& url);
+// TID_IO. Pages over the network carry the cookies of the manager (none when null) and store the
+// ones their answers set.
+PageDocument FetchDocument(const std::wstring& url, CefRefPtr<CookieManagerImpl> cookies);
 std::wstring DocumentTitle(const std::string& body);
 std::vector<std::wstring> InlineScripts(const std::string& body);

@@ -3,6 +3,7 @@
 #include <mutex>
 #include "Browser.h"
 #include "CommandLine.h"
+#include "CookieManager.h"
 #include "LogSettings.h"
 #include "PageFetch.h"
 #include "Records.h"
@@ -79,6 +80,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
     application->OnBeforeCommandLineProcessing("", commandLine);
     SetGlobalCommandLine(commandLine);
     InitializeFetching();
+    StartGlobalCookieManager(settings.cache_path.ToWString(), settings.persist_session_cookies != 0);
     SetRunningApp(application);
     StartTaskThreads();
     PostTo(TID_RENDERER, [application] { StartRenderer(application); });
@@ -105,6 +107,7 @@ void CefShutdown()
         ClearExtensions();
     });
     StopTaskThreads();
+    StopGlobalCookieManager();
     SetRunningApp(nullptr);
 }
 

@@ -80,21 +80,36 @@ bool CefLogEnabled(int severity)
     return severity + LOGSEVERITY_INFO >= minimum;
 }
 
-void CefLogWrite(int severity, const char* file, int line, const std::string& text)
+namespace {
+// One line of debug.log, in the engine's own form: "[MMDD/HHMMSS:SEVERITY:SOURCE(LINE)] text".
+void AppendLogLine(const char* severity, const char* source, int line, const std::string& text)
 {
-    static const char* names[] = {"INFO", "WARNING", "ERROR"};
-    const char* name = names[severity < 0 || severity > 2 ? 2 : severity];
-    RecordEvent(std::string("log: ") + name + " " + BaseName(file) + ": " + text);
-
     SYSTEMTIME now;
     GetLocalTime(&now);
     char prefix[96];
     snprintf(prefix, sizeof(prefix), "[%02d%02d/%02d%02d%02d:%s:%s(%d)] ", now.wMonth, now.wDay, now.wHour,
-             now.wMinute, now.wSecond, name, BaseName(file), line);
+             now.wMinute, now.wSecond, severity, source, line);
     std::lock_guard<std::mutex> guard(g_recordLock);
     FILE* out = _wfopen(GetLogSettings().file.c_str(), L"ab");
     if (!out)
         return;
     fprintf(out, "%s%s\n", prefix, text.c_str());
     fclose(out);
+}
+}
+
+void CefLogWrite(int severity, const char* file, int line, const std::string& text)
+{
+    static const char* names[] = {"INFO", "WARNING", "ERROR"};
+    const char* name = names[severity < 0 || severity > 2 ? 2 : severity];
+    RecordEvent(std::string("log: ") + name + " " + BaseName(file) + ": " + text);
+    AppendLogLine(name, BaseName(file), line, text);
+}
+
+void RecordConsoleMessage(const std::string& text)
+{
+    RecordEvent("console: " + text);
+    // As the engine logs a page's console output (the source line is not known here).
+    if (CefLogEnabled(0))
+        AppendLogLine("INFO", "CONSOLE", 0, "\"" + text + "\"");
 }

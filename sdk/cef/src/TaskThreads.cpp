@@ -126,8 +126,12 @@ void TaskThread::RunQueued()
         std::lock_guard<std::mutex> guard(m_lock);
         tasks.swap(m_queue);
     }
-    for (auto& task : tasks)
+    // Each task goes as soon as it has run, with what it holds, before the next one runs.
+    while (!tasks.empty()) {
+        CefRefPtr<CefTask> task = std::move(tasks.front());
+        tasks.pop_front();
         task->Execute();
+    }
 }
 
 void TaskThread::RunDelayed(UINT_PTR timerId)

@@ -1,6 +1,7 @@
 #include <memory>
 #include "Browser.h"
 #include "Records.h"
+#include "TestEvents.h"
 #include "Text.h"
 #include "cef_testing.h"
 
@@ -68,8 +69,8 @@ public:
     }
     IMPLEMENT_REFCOUNTING(DownloadCallbackImpl);
 };
+}
 
-// Runs an event of an open browser's client on the UI thread.
 void RaiseOnUiThread(int browserId, const char* what, std::function<void(CefRefPtr<BrowserCore>)> event)
 {
     CefPostTask(TID_UI, CefCreateClosureTask([browserId, what, event] {
@@ -80,7 +81,6 @@ void RaiseOnUiThread(int browserId, const char* what, std::function<void(CefRefP
         }
         event(core);
     }));
-}
 }
 
 void CefTestRequestPopup(int browserId, const std::string& url)
@@ -116,4 +116,43 @@ void CefTestPressKey(int browserId, int windowsKeyCode)
                 RecordEvent("key reached the page: " + std::to_string(windowsKeyCode));
         }
     });
+}
+
+std::vector<CefTestPageBlock> CefTestPageBlocks(int browserId)
+{
+    std::vector<CefTestPageBlock> blocks;
+    CefRefPtr<BrowserCore> core = FindBrowser(browserId);
+    std::shared_ptr<PageContent> page = core ? core->Page() : nullptr;
+    if (page) {
+        for (const PageBlock& block : page->Read().blocks)
+            blocks.push_back(CefTestPageBlock{PageBlockKindName(block.kind), Utf16ToUtf8(block.text)});
+    }
+    return blocks;
+}
+
+bool CefTestClickBlock(int browserId, int index)
+{
+    CefRefPtr<BrowserCore> core = FindBrowser(browserId);
+    std::shared_ptr<PageContent> page = core ? core->Page() : nullptr;
+    PageBlock block;
+    if (!page || !page->Block(index, block))
+        return false;
+    return CefPostTask(TID_UI, CefCreateClosureTask([core, page, index] { core->ActivateBlock(page, index); }));
+}
+
+bool CefTestBlockArea(int browserId, int index, RECT& area)
+{
+    // Shared with the task, which may still run after a timed-out wait.
+    struct Outcome {
+        bool found = false;
+        RECT area = {};
+    };
+    auto outcome = std::make_shared<Outcome>();
+    bool ran = CefTestRunOn(TID_UI, [outcome, browserId, index] {
+        CefRefPtr<BrowserCore> core = FindBrowser(browserId);
+        HWND window = core ? core->Window() : nullptr;
+        outcome->found = window && core->View()->BlockArea(window, index, outcome->area);
+    });
+    area = outcome->area;
+    return ran && outcome->found;
 }

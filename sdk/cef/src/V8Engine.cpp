@@ -6,40 +6,34 @@
 #include <mutex>
 #include <regex>
 #include <vector>
+#include "EngineHeap.h"
+#include "PageDom.h"
 #include "Records.h"
 #include "Text.h"
 #include "cef_task.h"
 #include "cef_testing.h"
-#include "duktape.h"
 
 namespace {
 std::atomic<int> g_liveHeaps{0};
 }
 
-// The engine's own state behind every context: the heap, the handlers of its native functions and a
-// table (in the heap stash) keeping the objects that values outside the engine refer to.
-struct JsHeap : std::enable_shared_from_this<JsHeap> {
-    duk_context* ctx = nullptr;
-    std::vector<CefRefPtr<CefV8Handler>> handlers;
-    V8ContextImpl* owner = nullptr;  // cleared when the context object goes
-    int nextRef = 1;
+JsHeap::JsHeap()
+{
+    ++g_liveHeaps;
+}
 
-    JsHeap() { ++g_liveHeaps; }
-    ~JsHeap()
-    {
-        if (ctx)
-            duk_destroy_heap(ctx);
-        --g_liveHeaps;
-    }
-};
+JsHeap::~JsHeap()
+{
+    if (ctx)
+        duk_destroy_heap(ctx);
+    --g_liveHeaps;
+}
 
 namespace {
 
 const char kRefsKey[] = "refs";
 #define HANDLER_KEY DUK_HIDDEN_SYMBOL("handler")
 #define NAME_KEY DUK_HIDDEN_SYMBOL("name")
-// Value stack room every protected body may use without asking for more.
-const duk_idx_t kBodyStack = 16;
 
 struct Extension {
     CefString name;
@@ -57,44 +51,6 @@ void FatalError(void*, const char* message)
 {
     RecordViolation(std::string("script engine fatal error: ") + (message ? message : ""));
     abort();
-}
-
-template <class Body>
-duk_ret_t RunBody(duk_context* ctx, void* body)
-{
-    duk_require_stack(ctx, kBodyStack);
-    return (*static_cast<Body*>(body))(ctx);
-}
-
-// Every engine call made from C++ runs inside Protected. An engine error leaves the body by a jump
-// back into duk_safe_call, over the body's own frame: a body therefore keeps no C++ object that needs
-// its destructor, and only writes into objects that outlive it. The body replaces the nargs values on
-// top of the stack by the values it returns, cut or padded to nrets; after an error the first is the
-// error. Bodies use indices relative to the top only.
-template <class Body>
-bool Protected(duk_context* ctx, duk_idx_t nargs, duk_idx_t nrets, Body body)
-{
-    return duk_safe_call(ctx, RunBody<Body>, &body, nargs, nrets) == DUK_EXEC_SUCCESS;
-}
-
-// The heap behind a context of it.
-JsHeap* HeapOf(duk_context* ctx)
-{
-    duk_memory_functions functions;
-    duk_get_memory_functions(ctx, &functions);
-    return static_cast<JsHeap*>(functions.udata);
-}
-
-void PushText(duk_context* ctx, const std::string& cesu)
-{
-    duk_push_lstring(ctx, cesu.data(), cesu.size());
-}
-
-std::wstring ReadString(duk_context* ctx, duk_idx_t index)
-{
-    duk_size_t length = 0;
-    const char* data = duk_get_lstring(ctx, index, &length);
-    return data ? Cesu8ToUtf16(data, length) : std::wstring();
 }
 
 // The helpers below run inside protected bodies.
@@ -667,7 +623,7 @@ duk_ret_t ConsoleLog(duk_context* ctx)
     duk_push_string(ctx, " ");
     duk_insert(ctx, 0);
     duk_join(ctx, count);
-    RecordEvent("console: " + Utf16ToUtf8(ReadString(ctx, -1)));
+    RecordConsoleMessage(Utf16ToUtf8(ReadString(ctx, -1)));
     return 0;
 }
 
@@ -843,12 +799,12 @@ void V8ContextImpl::Detach()
     m_frame = nullptr;
 }
 
-void V8ContextImpl::InitializePage(const std::wstring& url, const std::wstring& title)
+void V8ContextImpl::InitializePage(const std::wstring& url, std::shared_ptr<PageContent> page)
 {
     duk_context* ctx = m_heap->ctx;
     ContextScope scope(this);
+    m_heap->page = std::move(page);
     std::string urlText = Utf16ToCesu8(url);
-    std::string titleText = Utf16ToCesu8(title);
     bool ready = Protected(ctx, 0, 0, [&](duk_context* c) -> duk_ret_t {
         duk_push_global_object(c);
         // A page of the browser sees no engine object (its coroutines would run native code on
@@ -859,8 +815,7 @@ void V8ContextImpl::InitializePage(const std::wstring& url, const std::wstring& 
         duk_dup(c, -1);
         duk_put_prop_string(c, -2, "self");
         duk_push_object(c);
-        PushText(c, titleText);
-        duk_put_prop_string(c, -2, "title");
+        DefineDocumentMembers(c);
         PushText(c, urlText);
         duk_put_prop_string(c, -2, "URL");
         duk_put_prop_string(c, -2, "document");
@@ -888,6 +843,11 @@ void V8ContextImpl::InitializePage(const std::wstring& url, const std::wstring& 
         if (!RunProgram(ctx, code, extension.name.ToString(), [](duk_context*) {}))
             RecordViolation("extension " + extension.name.ToString() + " failed: " + TakeErrorText(ctx));
     }
+}
+
+std::shared_ptr<PageContent> V8ContextImpl::Page() const
+{
+    return m_heap->page;
 }
 
 void V8ContextImpl::RunPageScript(const std::wstring& code, const std::string& sourceName)

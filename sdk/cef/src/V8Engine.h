@@ -2,6 +2,7 @@
 // Page contexts on the Duktape engine: one heap per page, fresh for every navigation.
 #include <memory>
 #include <string>
+#include "PageContent.h"
 #include "cef_browser.h"
 #include "cef_v8.h"
 
@@ -24,14 +25,16 @@ public:
 
     // The page has gone (navigation or close): the context no longer belongs to a browser.
     void Detach();
-    // Sets up window, document and console, then runs every registered extension.
-    void InitializePage(const std::wstring& url, const std::wstring& title);
+    // Sets up window, document (showing page) and console, then runs every registered extension.
+    void InitializePage(const std::wstring& url, std::shared_ptr<PageContent> page);
     // Runs one of the page's scripts; errors are recorded as events.
     void RunPageScript(const std::wstring& code, const std::string& sourceName);
     // The value of code as JSON; false with the error text when it threw.
     bool EvalToJson(const std::wstring& code, std::string& result);
 
     const std::shared_ptr<JsHeap>& Heap() const { return m_heap; }
+    // The content the page's document shows (null before InitializePage).
+    std::shared_ptr<PageContent> Page() const;
 
 private:
     std::shared_ptr<JsHeap> m_heap;

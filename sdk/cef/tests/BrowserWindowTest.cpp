@@ -1,39 +1,12 @@
 // A windowed browser: a child window of its parent on the UI thread, and the close road where the
 // layer hands WM_CLOSE to the top-level window and the browser ends when its window goes.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
-#include "LayerSupport.h"
+#include "PageSupport.h"
 #include "cef_testing.h"
 
 namespace {
-
-// Pumps this thread's messages (the parent window lives here) until the condition holds.
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    DWORD deadline = GetTickCount() + 10000;
-    while (!condition()) {
-        if (GetTickCount() > deadline)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-    return true;
-}
-
-HWND CreateParentWindow()
-{
-    WNDCLASSEXW wc = {sizeof(wc)};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"LayerTestParent";
-    RegisterClassExW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-}
 
 TEST(BrowserWindow, ChildWindowCoversTheAreaAndClosesWithItsTopLevelWindow)
 {
@@ -61,5 +34,81 @@ TEST(BrowserWindow, ChildWindowCoversTheAreaAndClosesWithItsTopLevelWindow)
     EXPECT_TRUE(session.client->WaitForClosed());
     // The parent's end destroys the child at once but leaves freeing it to the child's own (UI) thread.
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+}
+
+namespace {
+
+POINT Centre(const RECT& area)
+{
+    return POINT{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+}
+
+void Click(HWND window, POINT point)
+{
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+}
+
+void Wheel(HWND window, int notches)
+{
+    PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, notches * WHEEL_DELTA), 0);
+}
+
+RECT AreaOf(int browserId, int index)
+{
+    RECT area = {};
+    EXPECT_TRUE(CefTestBlockArea(browserId, index, area)) << index;
+    return area;
+}
+
+TEST(BrowserWindow, ClicksAndTheWheelActOnTheBlocksUnderThePointer)
+{
+    std::string html = "<title>Long</title><button onclick=\"console.log('pressed')\">Press</button>";
+    for (int i = 0; i < 150; ++i)
+        html += "<p>line " + std::to_string(i) + "</p>";
+    html += "<a href=\"javascript:console.log('bottom')\">Bottom</a>";
+    const int kBottom = 152;
+    LayerSession session;
+    HWND parent = CreateParentWindow();
+    CefWindowInfo info;
+    info.SetAsChild(parent, RECT{0, 0, 600, 400});
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, session.client.get(), DataPage(html), CefBrowserSettings(),
+                                              nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return !session.client->Loads().empty(); }));
+    HWND window = session.client->Browser()->GetHost()->GetWindowHandle();
+    int id = session.BrowserId();
+
+    // A click beside the button or on plain text does nothing; on the button it runs its onclick.
+    // A click focuses the browser window, which the parent's thread (this one) takes part in: the
+    // areas are read before and this thread pumps messages while clicks are under way.
+    RECT button = AreaOf(id, 1), text = AreaOf(id, 2), line = AreaOf(id, 100);
+    // The page's long data: address takes one line above it.
+    EXPECT_LT(AreaOf(id, 0).top, 40);
+    Click(window, POINT{button.right + 20, Centre(button).y});
+    Click(window, Centre(text));
+    Click(window, Centre(button));
+    ASSERT_TRUE(WaitForEvent("console: pressed"));
+    // Every click has been handled and what it ran in the page has run.
+    ASSERT_TRUE(CefTestRunOn(TID_UI, [] {}));
+    ASSERT_TRUE(CefTestRunOn(TID_RENDERER, [] {}));
+    std::vector<std::string> events = CefTestEvents();
+    EXPECT_EQ(1, std::count(events.begin(), events.end(), std::string("console: pressed")));
+
+    EXPECT_GT(AreaOf(id, kBottom).top, 400);
+    Wheel(window, -1);
+    ASSERT_TRUE(PumpUntil([&] { return AreaOf(id, 100).top < line.top; }));
+    // Scrolled to the end, the last block shows at the bottom of the window and takes clicks.
+    Wheel(window, -200);
+    ASSERT_TRUE(PumpUntil([&] { return AreaOf(id, kBottom).bottom <= 400; }));
+    EXPECT_GT(AreaOf(id, kBottom).bottom, 350);
+    Click(window, Centre(AreaOf(id, kBottom)));
+    ASSERT_TRUE(WaitForEvent("console: bottom"));
+    Wheel(window, 200);
+    ASSERT_TRUE(PumpUntil([&] { return AreaOf(id, 1).top == button.top; }));
+
+    session.client->Browser()->GetHost()->CloseBrowser(false);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(parent); }));
+    EXPECT_TRUE(session.client->WaitForClosed());
 }
 }

@@ -272,14 +272,15 @@ TEST_F(ClientRemoteRoads, AClientCodeThatCouldAddAnArgumentStartsNoViewerAndClos
 
 TEST_F(ClientRemoteRoads, TheViewedServersPerformanceDataReachesThePageScript)
 {
-    const size_t before = main->environment.Scripts().size();
+    main->environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
+    const size_t before = main->environment.browser->Scripts().size();
     main->window.SetPerformanceViewing("SRV0001", true);
-    ASSERT_TRUE(PumpUntilDone([&] { return main->environment.Scripts().size() > before; }));
+    ASSERT_TRUE(PumpUntilDone([&] { return main->environment.browser->Scripts().size() > before; }));
     EXPECT_EQ(R"(window.JsHandleCallback('{"pars":{"C":"1|2|3","M":"4|5|6"},"fn":"clientRenderChart"}');)",
-              main->environment.Scripts()[before]);
+              main->environment.browser->Scripts()[before]);
     PumpMessages(300);
     main->window.SetPerformanceViewing("", false);
-    const std::vector<std::string> scripts = main->environment.Scripts();
+    const std::vector<std::string> scripts = main->environment.browser->Scripts();
     // The gate answers every view request sent before its first answer arrived.
     for (size_t i = before + 1; i + 1 < scripts.size(); ++i) {
         EXPECT_EQ(scripts[before], scripts[i]);
@@ -292,5 +293,5 @@ TEST_F(ClientRemoteRoads, TheViewedServersPerformanceDataReachesThePageScript)
     main->window.SetPerformanceViewing("FAILFLAG1", true);
     EXPECT_TRUE(PumpUntilDone([&] { return LogText().find(failed) != std::string::npos; }));
     main->window.SetPerformanceViewing("", false);
-    EXPECT_EQ(afterView + 1, main->environment.Scripts().size()) << "only the blank chart of the view's end";
+    EXPECT_EQ(afterView + 1, main->environment.browser->Scripts().size()) << "only the blank chart of the view's end";
 }

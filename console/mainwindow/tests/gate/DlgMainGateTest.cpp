@@ -187,21 +187,23 @@ TEST_F(GateHandler, APendingSessionBegunOnThePageThreadIsReportedByTimerTwo)
 
 TEST_F(GateHandler, ViewingOffBlanksTheChartOnceAndOnlyWhenViewing)
 {
+    main.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
+    const std::vector<std::string>& scripts = main.environment.browser->scripts;
     main.window.SetPerformanceViewing("", false);
-    EXPECT_TRUE(main.environment.scripts.empty());
+    EXPECT_TRUE(scripts.empty());
     main.window.SetPerformanceViewing("SRV0001", true);
     main.window.SetPerformanceViewing("", false);
     main.window.SetPerformanceViewing("", false);
-    ASSERT_EQ(1u, main.environment.scripts.size());
-    EXPECT_NE(std::string::npos, main.environment.scripts[0].find("\"C\":\"-1|-1|"));
+    ASSERT_EQ(1u, scripts.size());
+    EXPECT_NE(std::string::npos, scripts[0].find("\"C\":\"-1|-1|"));
 
     EXPECT_TRUE(main.window.OnPerformanceData(R"("C":"1|2","M":"3|4")"));
-    ASSERT_EQ(2u, main.environment.scripts.size());
+    ASSERT_EQ(2u, scripts.size());
     EXPECT_EQ(R"(window.JsHandleCallback('{"pars":{"C":"1|2","M":"3|4"},"fn":"clientRenderChart"}');)",
-              main.environment.scripts[1]);
+              scripts[1]);
     EXPECT_FALSE(main.window.OnPerformanceData(R"("C":"1"},"fn":"x)"));
     EXPECT_FALSE(main.window.OnPerformanceData(nullptr));
-    EXPECT_EQ(2u, main.environment.scripts.size());
+    EXPECT_EQ(2u, scripts.size());
 }
 
 TEST_F(GateHandler, ARetryWithoutBytesOrKeptLaunchDoesNothing)

@@ -408,17 +408,19 @@ TEST_F(PageCommands, NavigationCommandsRenameAndOpenPages)
 
 TEST_F(PageCommands, PerformanceStatisticsAndCounters)
 {
+    main.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
+    const std::vector<std::string>& scripts = main.environment.browser->scripts;
     // Viewing on, then off without a flag: the page's chart is blanked once.
     PostFrameCommand(main.hwnd(), L"{\"opt\":\"NotifyPerformanceData\",\"taskId\":\"1\",\"param\":{\"server_code\":\"S1\",\"flag\":true}}");
     RunCommand();
-    EXPECT_TRUE(main.environment.scripts.empty());
+    EXPECT_TRUE(scripts.empty());
     PostFrameCommand(main.hwnd(), L"{\"opt\":\"NotifyPerformanceData\",\"taskId\":\"1\",\"param\":{\"server_code\":\"S1\"}}");
     RunCommand();
-    EXPECT_EQ(1u, main.environment.scripts.size());
+    EXPECT_EQ(1u, scripts.size());
     // A flag that is not the boolean true is off: nothing was viewed, nothing to blank.
     PostFrameCommand(main.hwnd(), L"{\"opt\":\"NotifyPerformanceData\",\"taskId\":\"1\",\"param\":{\"server_code\":\"S1\",\"flag\":\"true\"}}");
     RunCommand();
-    EXPECT_EQ(1u, main.environment.scripts.size());
+    EXPECT_EQ(1u, scripts.size());
 
     PostFrameCommand(main.hwnd(), L"{\"opt\":\"DataStatistics\",\"taskId\":\"1\",\"param\":\"mq=tarvo_page&data=page=单吧&n=1\"}");
     RunCommand();
