@@ -217,6 +217,7 @@ TEST_F(GateHandler, ARetryWithoutBytesOrKeptLaunchDoesNothing)
 
 TEST_F(GateHandler, TheWatchdogEndsASilentViewOnTheFirstSixthTickPastSeventeenSeconds)
 {
+    main.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
     const char ended[] = "[GateServer]代理端15秒内没收到服务端性能数据,自动关闭查看性能数据";
     const size_t endedBefore = LogLinesWith(ended);
     // Ticks while nothing is viewed are not counted.
@@ -228,25 +229,26 @@ TEST_F(GateHandler, TheWatchdogEndsASilentViewOnTheFirstSixthTickPastSeventeenSe
     for (int i = 0; i < 6; ++i) {
         main.window.OnTick();
     }
-    EXPECT_TRUE(main.environment.scripts.empty()) << "17 s without data keep the view";
+    EXPECT_TRUE(main.environment.browser->scripts.empty()) << "17 s without data keep the view";
     main.environment.now += 1;
     for (int i = 0; i < 5; ++i) {
         main.window.OnTick();
     }
-    EXPECT_TRUE(main.environment.scripts.empty()) << "the watchdog acts on every sixth tick only";
+    EXPECT_TRUE(main.environment.browser->scripts.empty()) << "the watchdog acts on every sixth tick only";
     main.window.OnTick();
-    ASSERT_EQ(1u, main.environment.scripts.size());
-    EXPECT_NE(std::string::npos, main.environment.scripts[0].find("\"M\":\"-1|-1|"));
+    ASSERT_EQ(1u, main.environment.browser->scripts.size());
+    EXPECT_NE(std::string::npos, main.environment.browser->scripts[0].find("\"M\":\"-1|-1|"));
     EXPECT_EQ(endedBefore + 1, LogLinesWith(ended));
     // The view has ended: later ticks send nothing more.
     for (int i = 0; i < 12; ++i) {
         main.window.OnTick();
     }
-    EXPECT_EQ(1u, main.environment.scripts.size());
+    EXPECT_EQ(1u, main.environment.browser->scripts.size());
 }
 
 TEST_F(GateHandler, PerformanceDataReachesThePageOnlyFromTheGateForTheViewedServer)
 {
+    main.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
     const char failed[] = "[GataServer]收到性能数据失败标识！";
     const size_t failedBefore = LogLinesWith(failed);
     main.window.SetPerformanceViewing("SRV0001", true);
@@ -262,20 +264,20 @@ TEST_F(GateHandler, PerformanceDataReachesThePageOnlyFromTheGateForTheViewedServ
         main.window.OnPerformancePacket(&packet);
     }
     main.window.OnPerformancePacket(nullptr);
-    EXPECT_TRUE(main.environment.scripts.empty());
+    EXPECT_TRUE(main.environment.browser->scripts.empty());
     EXPECT_EQ(failedBefore + 1, LogLinesWith(failed));
 
     main.environment.now += 50;
     const UdpPacket data = GatePacket("SRV0001", 1, fragment);
     main.window.OnPerformancePacket(&data);
-    ASSERT_EQ(1u, main.environment.scripts.size());
+    ASSERT_EQ(1u, main.environment.browser->scripts.size());
     EXPECT_EQ(R"(window.JsHandleCallback('{"pars":{"C":"7|8","M":"9|10"},"fn":"clientRenderChart"}');)",
-              main.environment.scripts[0]);
+              main.environment.browser->scripts[0]);
     // The data counts as the last arrival: a watchdog round right after keeps the view.
     for (int i = 0; i < 6; ++i) {
         main.window.OnTick();
     }
-    EXPECT_EQ(1u, main.environment.scripts.size());
+    EXPECT_EQ(1u, main.environment.browser->scripts.size());
 }
 
 TEST_F(GateHandler, HolePunchNoticesAreLoggedWithTheGateAddressMasked)
