@@ -107,6 +107,7 @@ protected:
                                                        "RetryGateRequest"},
                                                       true});
         // Registered once the wildcard socket is bound (the stand-in gate answers only 127.0.0.1).
+        main->environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
         // Each local address the gate does not echo costs five probes a second apart.
         registered = PumpUntilDone([] { return LogText().find("外网socket绑定IP地址[") != std::string::npos; },
                                    kRegisterTimeoutMs);

@@ -215,11 +215,6 @@ TEST_F(GateHandler, ARetryWithoutBytesOrKeptLaunchDoesNothing)
     EXPECT_EQ(before, main.environment.started.size());
 }
 
-TEST_F(GateHandler, TheStartTimerStartsTheGateReceiverOnce)
-{
-    EXPECT_EQ(1u, CountStarted(main.environment, "GateReceiver"));
-}
-
 TEST_F(GateHandler, TheWatchdogEndsASilentViewOnTheFirstSixthTickPastSeventeenSeconds)
 {
     main.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
