@@ -1,6 +1,5 @@
-// Members of the main window whose work arrives with the browser and its pages, the refresh and
-// keep-alive workers and the history.
-// Until then each keeps the window's own state consistent and does nothing more.
+// The netbar list's mode as the pages set it, and a netbar opened from the list: its page, its
+// row and its place in the history.
 #include "DlgMain.h"
 
 #include "NetbarServerList.h"
