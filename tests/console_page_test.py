@@ -1,7 +1,9 @@
 """The console's page browser under Wine: a signed-in console loads the stand-in web service's
 dashboard into its browser, where the page's call to the console's synchronous extension gets the
-console's exact answer (the page writes it to its console, which the browser engine logs to
-debug.log); and the console started as the engine's renderer ends through its entry point."""
+console's exact answer and its system information request through the asynchronous one is answered
+through the page's JsHandleCallback (the page writes both to its console, which the browser engine
+logs to debug.log); and the console started as the engine's renderer ends through its entry point."""
+import json
 import os
 import subprocess
 import sys
@@ -18,6 +20,7 @@ import web_service_demo  # noqa: E402
 
 SYNC_ANSWER = '{"message":"cef3test"}\n'
 ANSWER_MARK = b'"MatrixCommunicateSync answered '
+CALLBACK_MARK = b'"JsHandleCallback '
 
 
 def page_console(folder):
@@ -27,6 +30,11 @@ def page_console(folder):
             return [line for line in log.read().splitlines() if b":INFO:CONSOLE(" in line]
     except FileNotFoundError:
         return []
+
+
+def logged_text(line, mark):
+    """The text a page logged after mark, URL-encoded as the page wrote it."""
+    return urllib.parse.unquote(line.split(mark, 1)[1].rstrip(b'"').decode("ascii"))
 
 
 def wait_for_console_line(folder, mark, timeout=60):
@@ -56,13 +64,24 @@ class PageBrowserTest(unittest.TestCase):
                 lines = page_console(folder)
                 self.assertIsNotNone(answered, lines)
                 self.assertIn(b'] "page Dashboard"', b"\n".join(lines))
-                quoted = answered.split(ANSWER_MARK, 1)[1].rstrip(b'"').decode("ascii")
-                self.assertEqual(SYNC_ANSWER, urllib.parse.unquote(quoted))
+                self.assertEqual(SYNC_ANSWER, logged_text(answered, ANSWER_MARK))
+                called_back = wait_for_console_line(folder, CALLBACK_MARK)
+                self.assertIsNotNone(called_back, page_console(folder))
+                self.assert_system_information(json.loads(logged_text(called_back, CALLBACK_MARK),
+                                                          object_pairs_hook=list))
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 self.assertEqual(0, console.wait(timeout=60))
             finally:
                 if console.poll() is None:
                     console.kill()
+
+    def assert_system_information(self, answer):
+        self.assertEqual(["pars", "taskId"], [name for name, _ in answer])
+        self.assertEqual(web_service_demo.SYSINFO_TASK, answer[1][1])
+        members = answer[0][1]
+        self.assertEqual(["sys", "mac", "ver", "pcname"], [name for name, _ in members])
+        self.assertEqual("2.1.8.8", members[2][1])
+        self.assertTrue(all(value for _, value in members), members)
 
     def test_started_as_the_renderer_it_ends_without_starting_the_console(self):
         folder = install("renderer-road")

@@ -2,7 +2,8 @@
 
 Every GET whose path does not start with "/__" is a record: it is kept (the path without its
 leading "/", escapes untouched) and answered with the current answer body and status.
-Control paths: /__answer/<escaped body>, /__status/<code>, /__last (the last record), /__count.
+Control paths: /__answer/<escaped body>, /__status/<code>, /__last (the last record), /__count,
+/__records (every record so far, one a line).
 """
 import argparse
 import threading
@@ -34,6 +35,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.reply(200, "ok")
             elif self.path == "/__last":
                 self.reply(200, state.records[-1] if state.records else "")
+            elif self.path == "/__records":
+                self.reply(200, "".join(record + "\n" for record in state.records))
             elif self.path == "/__count":
                 self.reply(200, str(len(state.records)))
             else:

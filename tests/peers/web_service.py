@@ -14,6 +14,10 @@ POST /__control takes plain JSON:
   {"op": "script", "path": P, "queue": [A, ...]}   answer the next requests with these first
   {"op": "requests", "path": P}                    {"requests": [{"json": text, "linefeeds": bool}, ...]}
                                                    ("json" is null for a body that does not decode)
+  {"op": "page_calls", "match": M, "calls": [[szReq, szJson], ...]}
+                                                   (--demo) the next load of the page whose address
+                                                   holds M makes these page calls; batches are taken
+                                                   once each, in the order given
 An answer A is an object:
   "json": object      sent encrypted (its data.remote is sealed when "seal_remote" is true)
   "plain": text       this exact text sent encrypted
@@ -127,6 +131,7 @@ class Service:
             self.answers = {}
             self.queues = {}
             self.records = {}
+            self.page_calls = []
 
     def script(self, command):
         path = command["path"]
@@ -135,6 +140,19 @@ class Service:
                 self.answers[path] = command["answer"]
             if "queue" in command:
                 self.queues.setdefault(path, []).extend(command["queue"])
+
+    def add_page_calls(self, command):
+        with self.lock:
+            self.page_calls.append((command["match"], command["calls"]))
+
+    def take_page_calls(self, address):
+        """The first waiting batch of page calls whose match the page's address holds."""
+        with self.lock:
+            for index, (match, calls) in enumerate(self.page_calls):
+                if match in address:
+                    del self.page_calls[index]
+                    return calls
+        return []
 
     def next_answer(self, path):
         with self.lock:
@@ -228,8 +246,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
     def do_GET(self):
-        if self.demo and web_service_demo.page(self.path):
-            self.send_text(200, web_service_demo.page(self.path), "text/html; charset=utf-8")
+        if self.demo and web_service_demo.is_page(self.path):
+            page = web_service_demo.page(self.service.take_page_calls(self.path))
+            self.send_text(200, page, "text/html; charset=utf-8")
         elif not self.qr.serve(self):
             self.send_text(404, "<html><body>no such page</body></html>", "text/html")
 
@@ -281,6 +300,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_text(200, compact_json(self.qr.control(command)))
         elif op == "script":
             self.service.script(command)
+            self.send_text(200, "{}")
+        elif op == "page_calls":
+            self.service.add_page_calls(command)
             self.send_text(200, "{}")
         elif op == "requests":
             self.send_text(200, compact_json({"requests": self.service.requests(command["path"])}))

@@ -7,8 +7,10 @@ A newcomer signs in with one of these on 127.0.0.1; nothing here is a real accou
                             sends the QR window on to the portal with a demo token
 Any QR token is accepted. Other accounts or passwords are refused.
 The data paths answer with groups holding online, offline and abnormal netbars, pending counters
-and a browsing history; GET / serves the dashboard, pending-list and single-netbar page.
+and a browsing history; GET / serves the dashboard, pending-list and single-netbar page, which asks
+the console for its system information and shows what the console answers it.
 """
+import json
 
 PASSWORD = "Demo@2026"
 PASSWORD_ACCOUNT = "13800000000"
@@ -47,20 +49,27 @@ DATA_ANSWERS = {
 }
 
 # The service's pages: one small page that shows the part its address names (#/Dashboard,
-# #/PendingList, #/SingleBar) and calls the console's two page objects.
+# #/PendingList, #/SingleBar), calls the console's two page objects and shows (and logs) every
+# answer the console sends back to its JsHandleCallback. A test may give a page load its own page
+# calls: [szReq, szJson] pairs, made in order after the page's own.
 PAGE_HTML = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Tarvo</title></head>
 <body style="font-family:sans-serif;margin:0">
 <div style="height:25px;background:#2d6cdf;color:#fff;padding:4px 10px">Tarvo</div>
-<h2 id="page"></h2><pre id="answer"></pre>
+<h2 id="page"></h2><pre id="answer"></pre><pre id="callback"></pre>
 <script>
 var address = document.URL;
 var page = address.indexOf("#/") >= 0 ? address.substring(address.indexOf("#/") + 2) : "Dashboard";
 function show(id, text) {
   if (document.getElementById) { document.getElementById(id).textContent = text; }
 }
+function JsHandleCallback(text) {
+  show("callback", text);
+  console.log("JsHandleCallback " + encodeURIComponent(text));
+}
 show("page", page);
 console.log("page " + page);
+console.log("address " + encodeURIComponent(address.replace(/web_token=[^&#]*/, "web_token=*")));
 if (typeof RUZidivuVed !== "undefined") {
   var answer = RUZidivuVed.MatrixCommunicateSync("Hello", "{}");
   show("answer", answer);
@@ -68,14 +77,29 @@ if (typeof RUZidivuVed !== "undefined") {
 }
 if (typeof DADariduDiro !== "undefined") {
   DADariduDiro.MatrixCommunicateAsyn("PageLoaded", JSON.stringify({"page": page}));
+  DADariduDiro.MatrixCommunicateAsyn("FrameCommand", JSON.stringify({"opt": "RequestSysInfo", "taskId": /*SYSINFO_TASK*/}));
+  var calls = /*PAGE_CALLS*/;
+  for (var i = 0; i < calls.length; i++) {
+    DADariduDiro.MatrixCommunicateAsyn(calls[i][0], calls[i][1]);
+  }
 }
 </script></body></html>
 """
+SYSINFO_TASK = "page-sysinfo"
 
 
-def page(path):
-    """The HTML of a page address (its query and fragment are the page's own), or None."""
-    return PAGE_HTML if path == "/" or path.startswith("/?") else None
+def is_page(path):
+    """Whether GET path is the page (its query and fragment are the page's own)."""
+    return path == "/" or path.startswith("/?")
+
+
+def page(calls=()):
+    """The page's HTML, making the given page calls after its own."""
+    # A script literal: no "<", ">" or "&" that could end the script or read as markup.
+    literal = json.dumps([list(call) for call in calls])
+    for char in "<>&":
+        literal = literal.replace(char, "\\u%04x" % ord(char))
+    return PAGE_HTML.replace("/*SYSINFO_TASK*/", json.dumps(SYSINFO_TASK)).replace("/*PAGE_CALLS*/", literal)
 
 
 def _token(name):
