@@ -1,6 +1,6 @@
 // The main window's page browser over the browser host and its engine, against the stand-in web
 // service's dashboard: the page loads and is shown, its synchronous call gets the console's exact
-// answer, and its asynchronous call reaches the main window as WM_MAIN_JS_CALL.
+// answer, and its asynchronous calls reach the main window as WM_MAIN_JS_CALL, in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,17 +131,20 @@ TEST(PageBrowser, TheDashboardLoadsIsShownAndCallsTheConsole)
     g_mainProcedure = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(main.GetHWND(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchMainWindow)));
 
-    ASSERT_TRUE(PumpUntil([] { return !g_pageCalls.empty(); }, 60000)) << testing::PrintToString(PageConsole());
+    ASSERT_TRUE(PumpUntil([] { return g_pageCalls.size() >= 2; }, 60000)) << testing::PrintToString(PageConsole());
     const std::vector<std::string> console = PageConsole();
     EXPECT_TRUE(Contains(console, "page Dashboard")) << testing::PrintToString(console);
     // {"message":"cef3test"} and a line feed, as the page received it.
     EXPECT_TRUE(Contains(console, "MatrixCommunicateSync answered %7B%22message%22%3A%22cef3test%22%7D%0A"))
         << testing::PrintToString(console);
 
-    ASSERT_EQ(1u, g_pageCalls.size());
+    ASSERT_EQ(2u, g_pageCalls.size());
     EXPECT_NE(0u, g_pageCalls[0].browserId);
     EXPECT_EQ(L"PageLoaded", g_pageCalls[0].request);
     EXPECT_EQ(L"{\"page\":\"Dashboard\"}", g_pageCalls[0].json);
+    EXPECT_EQ(g_pageCalls[0].browserId, g_pageCalls[1].browserId);
+    EXPECT_EQ(L"FrameCommand", g_pageCalls[1].request);
+    EXPECT_EQ(L"{\"opt\":\"RequestSysInfo\",\"taskId\":\"page-sysinfo\"}", g_pageCalls[1].json);
 
     const HWND browser = BrowserWindow(main.GetHWND());
     ASSERT_NE(nullptr, browser);
