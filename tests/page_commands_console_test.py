@@ -204,11 +204,16 @@ def follow(page, console, done, timeout):
     return done()
 
 
-def task_of(text):
+def well_formed(text):
+    """The parsed answer, None when it is not JSON."""
     try:
-        answer = json.loads(text)
+        return json.loads(text)
     except ValueError:
         return None
+
+
+def task_of(text):
+    answer = well_formed(text)
     return answer.get("taskId") if isinstance(answer, dict) else None
 
 
@@ -317,6 +322,8 @@ class PageCommandsThroughThePageTest(unittest.TestCase):
         values = dict(own[0][0][1])
         self.assertTrue(values["sys"] and values["pcname"], own[0])
         self.assertRegex(values["mac"], r"^[0-9A-F]{2}(-[0-9A-F]{2}){5}$")
+        for text in texts:
+            self.assertIsNotNone(well_formed(text), "an answer that is no JSON: " + text[:300])
         got = [ordered(text) for text in texts if task_of(text) != web_service_demo.SYSINFO_TASK]
         expected = [(what, answer) for what, _, answer in DASHBOARD_CALLS if answer is not None]
         expected.append(("end of the dashboard", sysinfo_answer("end-dashboard")))
