@@ -99,15 +99,23 @@ TEST(ParentWindow, MinimiseHidesTheBrowserAndRestoreShowsItAtItsSize)
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(window) && size() == std::make_pair(400, 300); }));
 }
 
+// A browser whose creation takes a while, once its parent is subclassed and before it exists.
+CefRefPtr<CCEF3Handler> CreateSlowly(HostSession& session, HWND parent)
+{
+    CefTestSetCreationDelay(300);
+    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 300, 200}, TitledPage("a"));
+    if (!PumpUntil([&] { return CurrentProcedure(parent) == &CCEF3Handler::OSRCEFProc; }) || client->GetBrowser())
+        return nullptr;
+    g_ownProcedureMessages.clear();
+    return client;
+}
+
 TEST(ParentWindow, MovesAndFocusReachTheBrowserAndErasingIsSuppressedWhileItExists)
 {
     HostSession session;
-    CefTestSetCreationDelay(300);
     HWND parent = CreateTestWindow(CountingProcedure);
-    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 300, 200}, TitledPage("a"));
-    ASSERT_TRUE(PumpUntil([&] { return CurrentProcedure(parent) == &CCEF3Handler::OSRCEFProc; }));
-    ASSERT_FALSE(client->GetBrowser());
-    g_ownProcedureMessages.clear();
+    CefRefPtr<CCEF3Handler> client = CreateSlowly(session, parent);
+    ASSERT_TRUE(client);
     SendMessageW(parent, WM_ERASEBKGND, 0, 0);
     EXPECT_EQ(1, g_ownProcedureMessages[WM_ERASEBKGND]);  // no browser yet
 
@@ -147,12 +155,9 @@ TEST(ParentWindow, CloseOfTheParentClosesTheBrowserFirst)
 TEST(ParentWindow, CloseBeforeTheBrowserExistsClosesTheParent)
 {
     HostSession session;
-    CefTestSetCreationDelay(300);
     HWND parent = CreateTestWindow(CountingProcedure);
-    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 300, 200}, TitledPage("a"));
-    ASSERT_TRUE(PumpUntil([&] { return CurrentProcedure(parent) == &CCEF3Handler::OSRCEFProc; }));
-    ASSERT_FALSE(client->GetBrowser());
-    g_ownProcedureMessages.clear();
+    CefRefPtr<CCEF3Handler> client = CreateSlowly(session, parent);
+    ASSERT_TRUE(client);
     SendMessageW(parent, WM_CLOSE, 0, 0);
     EXPECT_EQ(1, g_ownProcedureMessages[WM_CLOSE]);
     EXPECT_FALSE(IsWindow(parent));
