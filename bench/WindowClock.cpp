@@ -22,9 +22,6 @@ namespace {
 
 const DWORD kWindowWaitMs = 30000;
 const DWORD kEndWaitMs = 20000;
-// A main window that closes its dashboard browser first swallows a WM_CLOSE that comes while the
-// browser is still being created; the close is asked again at this gap until the window goes.
-const DWORD kCloseRetryMs = 1000;
 // Time for the sign-in dialog's start-up work to settle before the clock runs.
 const DWORD kSettleMs = 500;
 // Where the main window's list shows its netbar rows, in client coordinates: the icons of the
@@ -140,19 +137,6 @@ int CountRowIconPixels(HWND window)
     return count;
 }
 
-// Closes the window as an operator would, clicking again while it stays; true when the program ended.
-bool CloseUntilEnded(const ChildProcess& program, HWND window)
-{
-    const ULONGLONG end = GetTickCount64() + kEndWaitMs;
-    do {
-        if (IsWindow(window))
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        if (program.WaitForEnd(kCloseRetryMs))
-            return true;
-    } while (GetTickCount64() < end);
-    return false;
-}
-
 bool WaitForRows(HWND window, DWORD ms)
 {
     const ULONGLONG end = GetTickCount64() + ms;
@@ -230,13 +214,13 @@ int TimeSignIn(const std::wstring& exe, const wchar_t* account, const wchar_t* p
     }
     const bool painted = WaitForRows(mainWindow, kWindowWaitMs);
     const double rows = clock.Ms();
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     if (!painted) {
-        PostMessageW(mainWindow, WM_CLOSE, 0, 0);
         std::printf("no netbar rows painted in the main window's list\n");
         return 1;
     }
     std::printf("visible_ms=%.1f painted_ms=%.1f\n", visible, rows);
-    return CloseUntilEnded(console, mainWindow) ? 0 : 1;
+    return console.WaitForEnd(kEndWaitMs) ? 0 : 1;
 }
 
 } // namespace
