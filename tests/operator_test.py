@@ -73,17 +73,8 @@ def wait_until(condition, timeout=60):
 
 
 def consoles():
-    """The running consoles under Wine, by process id: their command lines' words."""
-    found = {}
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                words = cmdline.read().decode("utf-8", "replace").split("\0")
-        except OSError:
-            continue
-        if words and words[0].lower().endswith("tesselmgr.exe"):
-            found[int(pid)] = [word for word in words[1:] if word]
-    return found
+    """The running consoles under Wine, by process id: their command lines' words (path first)."""
+    return peerkit.running_windows_programs("TesselMgr.exe")
 
 
 def callbacks(folder):
@@ -179,7 +170,7 @@ class OperatorTest(unittest.TestCase):
     def restarted_console(self, word):
         """Waits for a console the test did not start itself, started with word; returns its id."""
         def new_one():
-            return [pid for pid, args in consoles().items() if pid not in self.started and args[:1] == [word]]
+            return [pid for pid, args in consoles().items() if pid not in self.started and args[1:2] == [word]]
         wait_until(new_one)
         found = new_one()
         self.assertTrue(found, f"no console started with {word}: {consoles()}")
