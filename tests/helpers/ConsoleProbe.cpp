@@ -138,7 +138,11 @@ int Click(const wchar_t* title, int x, int y, DWORD ms, const wchar_t* className
         return 1;
     RECT client;
     GetClientRect(window, &client);
-    const LPARAM point = MAKELPARAM(x < 0 ? client.right + x : x, y < 0 ? client.bottom + y : y);
+    POINT at = {x < 0 ? client.right + x : x, y < 0 ? client.bottom + y : y};
+    const LPARAM point = MAKELPARAM(at.x, at.y);
+    // The pointer stays where it clicked: windows that watch it see it there.
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
     PostMessageW(window, WM_MOUSEMOVE, 0, point);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, point);
     return PostMessageW(window, WM_LBUTTONUP, 0, point) ? 0 : 1;
