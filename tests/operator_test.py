@@ -212,7 +212,7 @@ class OperatorTest(unittest.TestCase):
     def check_remote_view(self, demo, folder):
         def answered():
             return [answer for answer in callbacks(folder) if answer.get("pars", {}).get("status") == "success"]
-        self.assertTrue(wait_until(answered), f"the page got no launch answer: {page_console(folder)}")
+        self.assertTrue(wait_until(answered), f"the page got no launch answer: {page_console(folder)[-4:]}")
         self.assertEqual("1001", answered()[0]["pars"]["data"]["gid"])
         starts = read_lines(os.path.join(folder, "tvnviewer.exe.starts"))
         self.assertEqual(1, len(starts), starts)
@@ -223,7 +223,7 @@ class OperatorTest(unittest.TestCase):
     def check_performance_view(self, demo, folder):
         def charts():
             return [answer["pars"] for answer in callbacks(folder) if answer.get("fn") == "clientRenderChart"]
-        self.assertTrue(wait_until(charts), f"no performance figures reached the page: {page_console(folder)}")
+        self.assertTrue(wait_until(charts), f"no performance figures reached the page: {page_console(folder)[-4:]}")
         for series in ("C", "M"):
             figures = [int(figure) for figure in charts()[0][series].split("|")]
             self.assertEqual(30, len(figures))
