@@ -112,7 +112,8 @@ class Demo:
         if not wait_until(lambda: os.path.exists(settings) or self.process.poll() is not None, 30) \
                 or not os.path.exists(settings):
             self.__exit__()
-            raise RuntimeError("the demo did not start: see " + os.path.join(self.folder, "demo.out"))
+            with open(os.path.join(self.folder, "demo.out"), encoding="utf-8", errors="replace") as shown:
+                raise RuntimeError("the demo did not start: " + shown.read())
         with open(settings, encoding="ascii") as ini:
             self.url = next(line.split("=", 1)[1].strip() for line in ini if line.startswith("WebServiceUrl="))
         return self
