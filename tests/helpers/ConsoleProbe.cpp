@@ -166,14 +166,28 @@ BOOL CALLBACK CollectEdit(HWND child, LPARAM context)
     return TRUE;
 }
 
+// The window of that class (any, for nullptr) titled like the console once its edits show: a
+// window may be shown before its edits are laid out.
+HWND WaitForEdits(const wchar_t* className, DWORD ms, SignInEdits& edits)
+{
+    const ULONGLONG end = GetTickCount64() + ms;
+    do {
+        edits = SignInEdits();
+        if (HWND window = WaitForWindow(className, 0)) {
+            EnumChildWindows(window, CollectEdit, reinterpret_cast<LPARAM>(&edits));
+            if (edits.account)
+                return window;
+        }
+        Sleep(50);
+    } while (GetTickCount64() < end);
+    return nullptr;
+}
+
 int SignIn(const wchar_t* account, const wchar_t* password, DWORD ms)
 {
-    HWND dialog = WaitForWindow(nullptr, ms);
-    if (!dialog)
-        return 1;
     SignInEdits edits;
-    EnumChildWindows(dialog, CollectEdit, reinterpret_cast<LPARAM>(&edits));
-    if (!edits.account || !edits.password)
+    HWND dialog = WaitForEdits(nullptr, ms, edits);
+    if (!dialog || !edits.password)
         return 1;
     SendMessageW(edits.account, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(account));
     SendMessageW(edits.password, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password));
@@ -182,12 +196,8 @@ int SignIn(const wchar_t* account, const wchar_t* password, DWORD ms)
 
 int SetText(const wchar_t* className, const wchar_t* text, DWORD ms)
 {
-    HWND window = WaitForWindow(className, ms);
-    if (!window)
-        return 1;
     SignInEdits edits;
-    EnumChildWindows(window, CollectEdit, reinterpret_cast<LPARAM>(&edits));
-    if (!edits.account)
+    if (!WaitForEdits(className, ms, edits))
         return 1;
     SendMessageW(edits.account, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
     return 0;
