@@ -1,5 +1,5 @@
 """The console as an operator uses it: TesselMgr.exe (with KQCEF2.dll, libcef.dll and scansign.dll)
-under Wine against the demo's stand-ins (demo_peers.py, as scripts/run.sh starts them), driven from
+under Wine against the demo's stand-ins (demo_peers.py, as scripts/demo.sh starts them), driven from
 outside through ConsoleProbe: typing a sign-in, clicking the window's buttons and list, answering
 the update question. What counts is what the operator and the peers see: the service's requests,
 the gate's and agents' datagrams, the page's console lines in debug.log, the remote tool's command
@@ -25,7 +25,7 @@ import demo_peers  # noqa: E402
 import web_service_demo  # noqa: E402
 from console_lifecycle_test import REMEMBERED, REMOTE_TOOL_FILES, announce_no_update, service_control  # noqa: E402
 from console_page_test import page_console, wait_for_console_line  # noqa: E402
-from console_run import PROBE, KeptSettings, close_main_window, install  # noqa: E402
+from console_run import PROBE, WM_LOGIN_ABORT, KeptSettings, close_main_window, install  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO = os.path.join(HERE, "peers", "demo_peers.py")
@@ -96,7 +96,7 @@ def read_lines(path):
 
 
 class Demo:
-    """demo_peers.py serving the installation in folder, as scripts/run.sh starts it; what it
+    """demo_peers.py serving the installation in folder, as scripts/demo.sh starts it; what it
     received is kept in folder/peer."""
 
     def __init__(self, folder):
@@ -139,10 +139,9 @@ class Demo:
 class OperatorTest(unittest.TestCase):
     def setUp(self):
         # A typed sign-in may be remembered in the settings store; it is put back afterwards.
-        self.kept = KeptSettings(REMEMBERED)
-        self.kept.__enter__()
-        self.addCleanup(self.kept.__exit__, None, None, None)
+        self.enterContext(KeptSettings(REMEMBERED))
         self.started = set(consoles())
+        self.addCleanup(self.end_consoles)
 
     def install(self, name):
         folder = install(name, [SCANSIGN])
@@ -150,10 +149,8 @@ class OperatorTest(unittest.TestCase):
         return folder
 
     def start_console(self, folder, *args):
-        console = subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), *args], cwd=folder,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(self.end_consoles)
-        return console
+        return subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), *args], cwd=folder,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def end_consoles(self):
         """Ends what the test started and left running (by process id)."""
@@ -179,7 +176,7 @@ class OperatorTest(unittest.TestCase):
 
     def end_signed_out_console(self, pid):
         """Gives up the sign-in dialog of the console pid and waits for it to end."""
-        self.assertTrue(probe("post", "2026", "30000"), "the restarted console shows no sign-in dialog")
+        self.assertTrue(probe("post", str(WM_LOGIN_ABORT), "30000"), "the restarted console shows no sign-in dialog")
         self.assertTrue(wait_until(lambda: pid not in consoles()), "the restarted console did not end")
 
     def test_signed_in_session_from_page_commands_to_exit(self):
@@ -235,6 +232,7 @@ class OperatorTest(unittest.TestCase):
 
     def check_search_opens_a_netbar(self, folder):
         self.assertTrue(probe("settext", "DlgMain", "极速", "10000"), "no search box")
+        # The list places its rows when it is next laid out.
         time.sleep(1)
         self.assertTrue(probe("click", "Tarvo控制台", *FIRST_LIST_ROW, "10000", "DlgMain"))
         opened = wait_for_console_line(folder, SINGLE_NETBAR_MARK, timeout=30)
