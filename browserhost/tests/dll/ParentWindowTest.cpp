@@ -141,4 +141,21 @@ TEST(ParentWindow, CloseOfTheParentClosesTheBrowserFirst)
     EXPECT_TRUE(session.WaitForAllClosed());
     EXPECT_TRUE(client->IsClosing());
 }
+
+// A close that comes while the browser is still being created has nothing to wait for: the window
+// closes at once instead of waiting for an engine close that never comes.
+TEST(ParentWindow, CloseBeforeTheBrowserExistsClosesTheParent)
+{
+    HostSession session;
+    CefTestSetCreationDelay(300);
+    HWND parent = CreateTestWindow(CountingProcedure);
+    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 300, 200}, TitledPage("a"));
+    ASSERT_TRUE(PumpUntil([&] { return CurrentProcedure(parent) == &CCEF3Handler::OSRCEFProc; }));
+    ASSERT_FALSE(client->GetBrowser());
+    g_ownProcedureMessages.clear();
+    SendMessageW(parent, WM_CLOSE, 0, 0);
+    EXPECT_EQ(1, g_ownProcedureMessages[WM_CLOSE]);
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_TRUE(session.WaitForAllClosed());  // the browser created after its parent went closes
+}
 }
