@@ -14,6 +14,8 @@ POST /__control takes plain JSON:
   {"op": "script", "path": P, "queue": [A, ...]}   answer the next requests with these first
   {"op": "requests", "path": P}                    {"requests": [{"json": text, "linefeeds": bool}, ...]}
                                                    ("json" is null for a body that does not decode)
+  {"op": "page_script", "script": S}               with --demo, the service's pages run S after their
+                                                   own script (a page that acts at load)
 An answer A is an object:
   "json": object      sent encrypted (its data.remote is sealed when "seal_remote" is true)
   "plain": text       this exact text sent encrypted
@@ -127,6 +129,7 @@ class Service:
             self.answers = {}
             self.queues = {}
             self.records = {}
+            self.page_script = ""
 
     def script(self, command):
         path = command["path"]
@@ -228,8 +231,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
     def do_GET(self):
-        if self.demo and web_service_demo.page(self.path):
-            self.send_text(200, web_service_demo.page(self.path), "text/html; charset=utf-8")
+        demo_page = web_service_demo.page(self.path, self.service.page_script) if self.demo else None
+        if demo_page:
+            self.send_text(200, demo_page, "text/html; charset=utf-8")
         elif not self.qr.serve(self):
             self.send_text(404, "<html><body>no such page</body></html>", "text/html")
 
@@ -281,6 +285,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_text(200, compact_json(self.qr.control(command)))
         elif op == "script":
             self.service.script(command)
+            self.send_text(200, "{}")
+        elif op == "page_script":
+            with self.service.lock:
+                self.service.page_script = command["script"]
             self.send_text(200, "{}")
         elif op == "requests":
             self.send_text(200, compact_json({"requests": self.service.requests(command["path"])}))

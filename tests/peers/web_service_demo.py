@@ -69,13 +69,16 @@ if (typeof RUZidivuVed !== "undefined") {
 if (typeof DADariduDiro !== "undefined") {
   DADariduDiro.MatrixCommunicateAsyn("PageLoaded", JSON.stringify({"page": page}));
 }
-</script></body></html>
+</script>{extra}</body></html>
 """
 
 
-def page(path):
-    """The HTML of a page address (its query and fragment are the page's own), or None."""
-    return PAGE_HTML if path == "/" or path.startswith("/?") else None
+def page(path, extra_script=""):
+    """The HTML of a page address (its query and fragment are the page's own), or None; a test's
+    extra_script runs after the page's own."""
+    if path != "/" and not path.startswith("/?"):
+        return None
+    return PAGE_HTML.replace("{extra}", f"<script>{extra_script}</script>" if extra_script else "")
 
 
 def _token(name):
