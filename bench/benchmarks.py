@@ -37,6 +37,9 @@ ACCOUNT = "13800000000"
 PASSWORD = "Bench@2026"
 START_TARGET_RATIO = 1.1
 SIGN_IN_TARGET_MS = 1500
+# Wine's report of a window whose hiding waited for a window manager until its time-out.
+WAIT_TIMEOUT_CHANNEL = "-all,fixme+event"
+WAIT_TIMEOUT_TEXT = "wait_for_withdrawn_state"
 # 200 netbars in 10 groups; the first group (shown unfolded) is online.
 GROUPS = 10
 NETBARS_PER_GROUP = 20
@@ -46,17 +49,21 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def run(exe, args=(), cwd=None, timeout=300):
-    """(exit code, output) of a Windows program; the output goes through a file, so Wine's helper
-    processes cannot hold a pipe open."""
-    with tempfile.TemporaryFile() as output:
+def run(exe, args=(), cwd=None, timeout=300, wine_debug=None):
+    """(exit code, output, Wine's messages) of a Windows program, Wine's messages being those that
+    wine_debug (a WINEDEBUG value) lets through; both go through files, so Wine's helper processes
+    cannot hold a pipe open."""
+    env = dict(os.environ, WINEDEBUG=wine_debug) if wine_debug else None
+    with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as messages:
         try:
             code = subprocess.run([peerkit.WINE64, exe, *map(str, args)], cwd=cwd or os.path.dirname(exe),
-                                  stdout=output, stderr=subprocess.DEVNULL, timeout=timeout).returncode
+                                  stdout=output, stderr=messages if wine_debug else subprocess.DEVNULL,
+                                  timeout=timeout, env=env).returncode
         except subprocess.TimeoutExpired:
             code = None
         output.seek(0)
-        return code, output.read().decode("gbk", "replace")
+        messages.seek(0)
+        return code, output.read().decode("gbk", "replace"), messages.read().decode("utf-8", "replace")
 
 
 def report(what, figure, unit, floor_what, floor, ratio, target_text, met):
@@ -65,7 +72,7 @@ def report(what, figure, unit, floor_what, floor, ratio, target_text, met):
 
 
 def run_and_echo(exe, args=(), folder=None):
-    code, output = run(exe, args, cwd=folder)
+    code, output, _ = run(exe, args, cwd=folder)
     sys.stdout.write(output)
     sys.stdout.flush()
     return code == 0
@@ -136,11 +143,16 @@ class BenchConsole:
 
 
 def clock(*args):
-    """The WindowClock figures of one run as a dict, or None when it failed."""
-    code, output = run(WINDOW_CLOCK, args, timeout=120)
+    """The WindowClock figures of one run as a dict, or None when it failed or when Wine waited out
+    a window manager's answer on the way (the display has none, run.sh tells Wine so): such a
+    figure would hold Wine's time-out, not the program's time."""
+    code, output, messages = run(WINDOW_CLOCK, args, timeout=120, wine_debug=WAIT_TIMEOUT_CHANNEL)
     figures = dict(part.split("=", 1) for part in output.split() if "=" in part)
-    if code != 0 or not figures:
+    waited_out = [line for line in messages.splitlines() if WAIT_TIMEOUT_TEXT in line]
+    if code != 0 or not figures or waited_out:
         print(f"   WindowClock {' '.join(map(str, args[:2]))} failed: {output.strip()}", flush=True)
+        for line in waited_out:
+            print(f"   Wine waited out the window manager: {line.strip()}", flush=True)
         return None
     return {name: float(value) for name, value in figures.items()}
 

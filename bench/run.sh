@@ -12,6 +12,9 @@ export BUILD_DIR=${BUILD_DIR:-$root/build}
 . "$root/scripts/wine-env.sh"
 export WINEPREFIX=$BUILD_DIR/wineprefix-bench
 "$root/scripts/wine-prefix.sh" x11
+# Xvfb runs no window manager: a window left to one would wait out Wine's 2 s time-out for the
+# manager's answer each time it hides, as the sign-in dialog does before the main window comes.
+wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 export TARVO_BINARY_DIR=$BUILD_DIR TARVO_SOURCE_DIR=$root TARVO_WINE64=/usr/lib/wine/wine64
 
 trap 'wineserver -k 2>/dev/null || true' EXIT

@@ -1,6 +1,7 @@
 """The demo's stand-ins (tests/peers/demo_peers.py): settings.ini points at services that answer,
 the launcher's manifest and the announced self-update hold what they promise, every stand-in ends
-with the demo, and a fixed port held by another program stops the demo with its name."""
+with the demo, and a fixed port held by another program stops the demo with its name. The demo
+script (scripts/demo.sh) stopped by SIGTERM or Ctrl-C leaves neither a stand-in nor a console."""
 import configparser
 import hashlib
 import io
@@ -12,15 +13,18 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.request
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
+from demo_peers import busy_ports  # noqa: E402
 from web_service import Envelope  # noqa: E402
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "demo_peers.py")
+DEMO_SCRIPT = os.path.join(peerkit.SOURCE_DIR, "scripts", "demo.sh")
 MANIFEST = "/zol/downapp/TesselMgr/TesselMgr.txt"
 CONSOLE_VERSION = (2, 1, 8, 8)
 
@@ -96,6 +100,46 @@ class DemoPeersTest(unittest.TestCase):
         self.assertEqual(2, demo.returncode)
         self.assertIn("12334/udp", errors)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "settings.ini")))
+
+
+
+class DemoScriptTest(unittest.TestCase):
+    """The demo runs in a prefix of its own here: stopping it ends that prefix's programs."""
+
+    def test_stopping_the_demo_ends_its_console_and_stand_ins(self):
+        env = dict(os.environ, BUILD_DIR=peerkit.BINARY_DIR,
+                   WINEPREFIX=os.path.join(peerkit.BINARY_DIR, "wineprefix-demo-script"))
+        env.pop("DISPLAY", None)
+        demo_folder = os.path.join(peerkit.BINARY_DIR, "demo").lower()
+        for name, stop in (("SIGTERM", lambda demo: demo.send_signal(signal.SIGTERM)),
+                           ("Ctrl-C", lambda demo: os.killpg(demo.pid, signal.SIGINT))):
+            with self.subTest(name), tempfile.TemporaryFile() as output:
+                demo = subprocess.Popen(["bash", DEMO_SCRIPT], env=env, start_new_session=True, stdout=output,
+                                        stderr=subprocess.STDOUT)
+                try:
+                    self.assertTrue(self.wait_for_console(demo_folder), "the demo's console did not start")
+                    stop(demo)
+                    demo.wait(timeout=60)
+                finally:
+                    if demo.poll() is None:
+                        os.killpg(demo.pid, signal.SIGKILL)
+                        demo.wait()
+                output.seek(0)
+                shown = output.read().decode("utf-8", "replace")
+                self.assertEqual({}, self.demo_consoles(demo_folder), shown)
+                self.assertEqual([], busy_ports(), shown)
+
+    @staticmethod
+    def demo_consoles(demo_folder):
+        return {pid: words for pid, words in peerkit.running_windows_programs("TesselMgr.exe").items()
+                if demo_folder in words[0].replace("\\", "/").lower()}
+
+    def wait_for_console(self, demo_folder, timeout=180):
+        """Whether the console started from the demo's folder (the first run makes the prefix)."""
+        deadline = time.monotonic() + timeout
+        while not self.demo_consoles(demo_folder) and time.monotonic() < deadline:
+            time.sleep(0.5)
+        return bool(self.demo_consoles(demo_folder))
 
 
 if __name__ == "__main__":

@@ -126,12 +126,11 @@ CCEF3Handler::ParentMessageOutcome CCEF3Handler::HandleParentMessage(UINT messag
         return browser ? Swallow : PassOn;
     case WM_CLOSE:
         RemoveSubclass();
-        if (m_closing)
+        // Without a browser yet no engine close would follow: swallowing would lose the close.
+        if (m_closing || !browser)
             return PassOn;
-        if (browser) {
-            browser->StopLoad();
-            browser->GetHost()->CloseBrowser(false);
-        }
+        browser->StopLoad();
+        browser->GetHost()->CloseBrowser(false);
         return Swallow;
     }
     return PassOn;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "BridgeSupport.h"
+#include "ProbeProcessSupport.h"
 #include "cef_testing.h"
 
 namespace {
@@ -85,33 +86,8 @@ std::string RunSubProcessProbe(const std::wstring& type, bool windowsXp)
                    (DWORD)(wcslen(version) * sizeof(wchar_t)));
     RegCloseKey(key);
 
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {sizeof(startup)};
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process = {};
-    std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=SubProcessProbe.* --type=" + type;
-    SetEnvironmentVariableW(L"KQCEF2_SUB_PROCESS_PROBE", L"1");
-    BOOL started = CreateProcessW(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                  &startup, &process);
-    SetEnvironmentVariableW(L"KQCEF2_SUB_PROCESS_PROBE", nullptr);
-    CloseHandle(writeEnd);
-    std::string output;
-    char buffer[4096];
-    DWORD read = 0;
-    while (started && ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read)
-        output.append(buffer, read);
-    CloseHandle(readEnd);
-    if (started) {
-        WaitForSingleObject(process.hProcess, 30000);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    EXPECT_TRUE(started);
+    std::string output = RunProbeProcess(copy, L"\"" + copy + L"\" --gtest_filter=SubProcessProbe.* --type=" + type,
+                                         L"KQCEF2_SUB_PROCESS_PROBE");
     DeleteFileW(copy.c_str());
     return output;
 }

@@ -13,6 +13,15 @@
 //                                     "found" once it is there
 //   ConsoleProbe keep <name>...       keeps the settings store's values of those names, prints
 //                                     "kept", and puts them back once its input ends
+//   ConsoleProbe click <title> <x> <y> <ms> [class]
+//                                     presses and lets go of the left button at that point of the
+//                                     client area of the visible window of that title (and class);
+//                                     a negative coordinate counts from the right or bottom edge
+//   ConsoleProbe posttitle <title> <message> <ms> [wParam]
+//                                     like post, to the visible window of that title (a message box)
+//   ConsoleProbe settext <class> <text> <ms>
+//                                     sets the text of the first visible edit of the console's
+//                                     window of that class, as typing it would
 #include <windows.h>
 
 #include <cstdio>
@@ -72,13 +81,35 @@ int Post(UINT message, DWORD ms, WPARAM wParam)
     return 1;
 }
 
-HWND WaitForWindow(const wchar_t* className, DWORD ms)
+struct WindowQuery {
+    const wchar_t* className;
+    const wchar_t* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM context)
+{
+    auto* query = reinterpret_cast<WindowQuery*>(context);
+    wchar_t text[256] = {};
+    wchar_t className[256] = {};
+    GetWindowTextW(window, text, 256);
+    GetClassNameW(window, className, 256);
+    if (!IsWindowVisible(window) || wcscmp(text, query->title) != 0 ||
+        (query->className && wcscmp(className, query->className) != 0))
+        return TRUE;
+    query->found = window;
+    return FALSE;
+}
+
+// Another window of the same title may be hidden in front of the one wanted.
+HWND WaitForWindow(const wchar_t* className, DWORD ms, const wchar_t* title = kTitle)
 {
     const ULONGLONG end = GetTickCount64() + ms;
     do {
-        HWND window = FindWindowW(className, kTitle);
-        if (window && IsWindowVisible(window))
-            return window;
+        WindowQuery query = {className, title, nullptr};
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&query));
+        if (query.found)
+            return query.found;
         Sleep(50);
     } while (GetTickCount64() < end);
     return nullptr;
@@ -92,6 +123,29 @@ int PostToClass(const wchar_t* className, UINT message, DWORD ms, WPARAM wParam)
     std::printf("found\n");
     std::fflush(stdout);
     return PostMessageW(window, message, wParam, 0) ? 0 : 1;
+}
+
+int PostToTitle(const wchar_t* title, UINT message, DWORD ms, WPARAM wParam)
+{
+    HWND window = WaitForWindow(nullptr, ms, title);
+    return window && PostMessageW(window, message, wParam, 0) ? 0 : 1;
+}
+
+int Click(const wchar_t* title, int x, int y, DWORD ms, const wchar_t* className)
+{
+    HWND window = WaitForWindow(className, ms, title);
+    if (!window)
+        return 1;
+    RECT client;
+    GetClientRect(window, &client);
+    POINT at = {x < 0 ? client.right + x : x, y < 0 ? client.bottom + y : y};
+    const LPARAM point = MAKELPARAM(at.x, at.y);
+    // The pointer stays where it clicked: windows that watch it see it there.
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    PostMessageW(window, WM_MOUSEMOVE, 0, point);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    return PostMessageW(window, WM_LBUTTONUP, 0, point) ? 0 : 1;
 }
 
 struct SignInEdits {
@@ -112,18 +166,41 @@ BOOL CALLBACK CollectEdit(HWND child, LPARAM context)
     return TRUE;
 }
 
+// The window of that class (any, for nullptr) titled like the console once its edits show: a
+// window may be shown before its edits are laid out.
+HWND WaitForEdits(const wchar_t* className, DWORD ms, SignInEdits& edits)
+{
+    const ULONGLONG end = GetTickCount64() + ms;
+    do {
+        edits = SignInEdits();
+        if (HWND window = WaitForWindow(className, 0)) {
+            EnumChildWindows(window, CollectEdit, reinterpret_cast<LPARAM>(&edits));
+            if (edits.account)
+                return window;
+        }
+        Sleep(50);
+    } while (GetTickCount64() < end);
+    return nullptr;
+}
+
 int SignIn(const wchar_t* account, const wchar_t* password, DWORD ms)
 {
-    HWND dialog = WaitForWindow(nullptr, ms);
-    if (!dialog)
-        return 1;
     SignInEdits edits;
-    EnumChildWindows(dialog, CollectEdit, reinterpret_cast<LPARAM>(&edits));
-    if (!edits.account || !edits.password)
+    HWND dialog = WaitForEdits(nullptr, ms, edits);
+    if (!dialog || !edits.password)
         return 1;
     SendMessageW(edits.account, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(account));
     SendMessageW(edits.password, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password));
     return PostMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0) ? 0 : 1;
+}
+
+int SetText(const wchar_t* className, const wchar_t* text, DWORD ms)
+{
+    SignInEdits edits;
+    if (!WaitForEdits(className, ms, edits))
+        return 1;
+    SendMessageW(edits.account, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    return 0;
 }
 
 int Keep(std::vector<std::wstring> names)
@@ -161,10 +238,20 @@ int wmain(int argc, wchar_t** argv)
     if ((argc == 5 || argc == 6) && wcscmp(argv[1], L"postclass") == 0)
         return PostToClass(argv[2], wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10),
                            argc == 6 ? wcstoul(argv[5], nullptr, 10) : 0);
+    if ((argc == 6 || argc == 7) && wcscmp(argv[1], L"click") == 0)
+        return Click(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), wcstoul(argv[5], nullptr, 10),
+                     argc == 7 ? argv[6] : nullptr);
+    if ((argc == 5 || argc == 6) && wcscmp(argv[1], L"posttitle") == 0)
+        return PostToTitle(argv[2], wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10),
+                           argc == 6 ? wcstoul(argv[5], nullptr, 10) : 0);
+    if (argc == 5 && wcscmp(argv[1], L"settext") == 0)
+        return SetText(argv[2], argv[3], wcstoul(argv[4], nullptr, 10));
     if (argc >= 3 && wcscmp(argv[1], L"keep") == 0)
         return Keep(std::vector<std::wstring>(argv + 2, argv + argc));
     std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
                          " | keep <name>... | signin <account> <password> <ms>"
-                         " | postclass <class> <message> <ms> [wParam]\n");
+                         " | postclass <class> <message> <ms> [wParam]"
+                         " | click <title> <x> <y> <ms> [class] | posttitle <title> <message> <ms> [wParam]"
+                         " | settext <class> <text> <ms>\n");
     return 2;
 }

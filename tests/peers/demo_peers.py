@@ -75,13 +75,17 @@ class DemoWebService(WebServicePeer):
             return answer.read()
 
 
+def self_update_package_text():
+    """What the update's one file holds."""
+    return (f"Tarvo {UPDATE_VERSION} (demo)\r\nThis file came with the self-update the demo web service "
+            "announced.\r\n").encode("ascii")
+
+
 def self_update_package():
     """The console's update: one new file beside the installed ones."""
-    text = (f"Tarvo {UPDATE_VERSION} (demo)\r\nThis file came with the self-update the demo web service "
-            "announced.\r\n")
     package = io.BytesIO()
     with zipfile.ZipFile(package, "w") as archive:
-        archive.writestr(UPDATE_FILE, text.encode("ascii"))
+        archive.writestr(UPDATE_FILE, self_update_package_text())
     return package.getvalue()
 
 

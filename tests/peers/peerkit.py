@@ -145,3 +145,18 @@ def registry_values(key, names):
             output.seek(0)
             shown[name] = output.read() if code == 0 else None
     return shown
+
+
+def running_windows_programs(name):
+    """The programs of that file name (e.g. "TesselMgr.exe") running under Wine, by process id: the
+    words of their command lines, as Wine shows them (the Windows path, then the arguments)."""
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                words = cmdline.read().decode("utf-8", "replace").split("\0")
+        except OSError:
+            continue
+        if words[0].replace("/", "\\").lower().endswith("\\" + name.lower()):
+            found[int(pid)] = [word for word in words if word]
+    return found

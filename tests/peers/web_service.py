@@ -18,6 +18,8 @@ POST /__control takes plain JSON:
                                                    (--demo) the next load of the page whose address
                                                    holds M makes these page calls; batches are taken
                                                    once each, in the order given
+  {"op": "page_script", "script": S}               with --demo, the service's pages run S after their
+                                                   own script (a page that acts at load)
 An answer A is an object:
   "json": object      sent encrypted (its data.remote is sealed when "seal_remote" is true)
   "plain": text       this exact text sent encrypted
@@ -132,6 +134,7 @@ class Service:
             self.queues = {}
             self.records = {}
             self.page_calls = []
+            self.page_script = ""
 
     def script(self, command):
         path = command["path"]
@@ -247,8 +250,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         if self.demo and web_service_demo.is_page(self.path):
-            page = web_service_demo.page(self.service.take_page_calls(self.path))
-            self.send_text(200, page, "text/html; charset=utf-8")
+            calls = self.service.take_page_calls(self.path)
+            with self.service.lock:
+                extra_script = self.service.page_script
+            self.send_text(200, web_service_demo.page(calls, extra_script), "text/html; charset=utf-8")
         elif not self.qr.serve(self):
             self.send_text(404, "<html><body>no such page</body></html>", "text/html")
 
@@ -303,6 +308,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_text(200, "{}")
         elif op == "page_calls":
             self.service.add_page_calls(command)
+            self.send_text(200, "{}")
+        elif op == "page_script":
+            with self.service.lock:
+                self.service.page_script = command["script"]
             self.send_text(200, "{}")
         elif op == "requests":
             self.send_text(200, compact_json({"requests": self.service.requests(command["path"])}))

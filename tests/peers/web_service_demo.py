@@ -83,7 +83,7 @@ if (typeof DADariduDiro !== "undefined") {
     DADariduDiro.MatrixCommunicateAsyn(calls[i][0], calls[i][1]);
   }
 }
-</script></body></html>
+</script>{extra}</body></html>
 """
 SYSINFO_TASK = "page-sysinfo"
 
@@ -93,13 +93,15 @@ def is_page(path):
     return path == "/" or path.startswith("/?")
 
 
-def page(calls=()):
-    """The page's HTML, making the given page calls after its own."""
+def page(calls=(), extra_script=""):
+    """The page's HTML, making the given page calls after its own; a test's extra_script runs
+    after the page's own script."""
     # A script literal: no "<", ">" or "&" that could end the script or read as markup.
     literal = json.dumps([list(call) for call in calls])
     for char in "<>&":
         literal = literal.replace(char, "\\u%04x" % ord(char))
-    return PAGE_HTML.replace("/*SYSINFO_TASK*/", json.dumps(SYSINFO_TASK)).replace("/*PAGE_CALLS*/", literal)
+    html = PAGE_HTML.replace("/*SYSINFO_TASK*/", json.dumps(SYSINFO_TASK)).replace("/*PAGE_CALLS*/", literal)
+    return html.replace("{extra}", f"<script>{extra_script}</script>" if extra_script else "")
 
 
 def _token(name):

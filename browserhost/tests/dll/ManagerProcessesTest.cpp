@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "HostSessionSupport.h"
+#include "ProbeProcessSupport.h"
 #include "cef_testing.h"
 
 namespace {
@@ -32,33 +33,8 @@ std::string RunRendererProbe()
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {sizeof(startup)};
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process = {};
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --gtest_filter=RendererProbe.* --type=renderer";
-    SetEnvironmentVariableW(L"KQCEF2_RENDERER_PROBE", L"1");
-    BOOL started = CreateProcessW(self, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                  &process);
-    SetEnvironmentVariableW(L"KQCEF2_RENDERER_PROBE", nullptr);
-    CloseHandle(writeEnd);
-    std::string output;
-    char buffer[4096];
-    DWORD read = 0;
-    while (started && ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read)
-        output.append(buffer, read);
-    CloseHandle(readEnd);
-    if (started) {
-        WaitForSingleObject(process.hProcess, 30000);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    EXPECT_TRUE(started);
+    std::string output = RunProbeProcess(
+        self, L"\"" + std::wstring(self) + L"\" --gtest_filter=RendererProbe.* --type=renderer", L"KQCEF2_RENDERER_PROBE");
     output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());  // text-mode line ends
     return output;
 }

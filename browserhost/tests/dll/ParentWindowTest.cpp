@@ -99,15 +99,23 @@ TEST(ParentWindow, MinimiseHidesTheBrowserAndRestoreShowsItAtItsSize)
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(window) && size() == std::make_pair(400, 300); }));
 }
 
+// A browser whose creation takes a while, once its parent is subclassed and before it exists.
+CefRefPtr<CCEF3Handler> CreateSlowly(HostSession& session, HWND parent)
+{
+    CefTestSetCreationDelay(300);
+    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 300, 200}, TitledPage("a"));
+    if (!PumpUntil([&] { return CurrentProcedure(parent) == &CCEF3Handler::OSRCEFProc; }) || client->GetBrowser())
+        return nullptr;
+    g_ownProcedureMessages.clear();
+    return client;
+}
+
 TEST(ParentWindow, MovesAndFocusReachTheBrowserAndErasingIsSuppressedWhileItExists)
 {
     HostSession session;
-    CefTestSetCreationDelay(300);
     HWND parent = CreateTestWindow(CountingProcedure);
-    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 300, 200}, TitledPage("a"));
-    ASSERT_TRUE(PumpUntil([&] { return CurrentProcedure(parent) == &CCEF3Handler::OSRCEFProc; }));
-    ASSERT_FALSE(client->GetBrowser());
-    g_ownProcedureMessages.clear();
+    CefRefPtr<CCEF3Handler> client = CreateSlowly(session, parent);
+    ASSERT_TRUE(client);
     SendMessageW(parent, WM_ERASEBKGND, 0, 0);
     EXPECT_EQ(1, g_ownProcedureMessages[WM_ERASEBKGND]);  // no browser yet
 
@@ -140,5 +148,19 @@ TEST(ParentWindow, CloseOfTheParentClosesTheBrowserFirst)
     EXPECT_EQ(1, g_ownProcedureMessages[WM_CLOSE]);
     EXPECT_TRUE(session.WaitForAllClosed());
     EXPECT_TRUE(client->IsClosing());
+}
+
+// A close that comes while the browser is still being created has nothing to wait for: the window
+// closes at once instead of waiting for an engine close that never comes.
+TEST(ParentWindow, CloseBeforeTheBrowserExistsClosesTheParent)
+{
+    HostSession session;
+    HWND parent = CreateTestWindow(CountingProcedure);
+    CefRefPtr<CCEF3Handler> client = CreateSlowly(session, parent);
+    ASSERT_TRUE(client);
+    SendMessageW(parent, WM_CLOSE, 0, 0);
+    EXPECT_EQ(1, g_ownProcedureMessages[WM_CLOSE]);
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_TRUE(session.WaitForAllClosed());  // the browser created after its parent went closes
 }
 }

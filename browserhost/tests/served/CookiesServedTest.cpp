@@ -90,6 +90,9 @@ TEST_F(CookiesServed, CookiesOfOneBrowserReachANewRequestContextAndTheNextRun)
         std::unique_ptr<Browser> reader = Open(session, http + "/cookies/show");
         EXPECT_EQ((Cookies{"kept=1", "session=2"}), reader->Shown());
     }
+    // The closed browsers asked their parent to close: the next run gets a window of its own.
+    DestroyWindow(m_parent);
+    m_parent = CreateTestWindow();
     HostSession restarted;
     std::unique_ptr<Browser> reader = Open(restarted, http + "/cookies/show");
     EXPECT_EQ((Cookies{"kept=1", "session=2"}), reader->Shown()) << "session cookies are kept too";

@@ -454,8 +454,10 @@ std::shared_ptr<PageContent> BrowserCore::Page()
 
 void BrowserCore::CreateOnUiThread(const std::wstring& url)
 {
+    bool parentGone = false;
     if (!m_windowInfo.windowless_rendering_enabled && m_windowInfo.parent_window) {
         HWND window = CreateBrowserWindow(m_windowInfo, this);
+        parentGone = !window && !IsWindow(m_windowInfo.parent_window);
         std::lock_guard<std::mutex> guard(m_lock);
         m_window = window;
     }
@@ -470,6 +472,11 @@ void BrowserCore::CreateOnUiThread(const std::wstring& url)
     });
     if (CefRefPtr<CefLifeSpanHandler> lifeSpan = m_client->GetLifeSpanHandler())
         lifeSpan->OnAfterCreated(BrowserSide());
+    if (parentGone) {
+        // Its window would have gone with the parent: the browser closes as it would then.
+        FinishClose();
+        return;
+    }
     if (m_offscreen)
         m_offscreen->PaintAll(BrowserSide(), m_client);
     StartNavigation(url, true);

@@ -170,6 +170,12 @@ bool PumpUntil(bool (*done)(void*), void* context, DWORD milliseconds)
     return true;
 }
 
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds)
+{
+    return PumpUntil([](void* context) { return (*static_cast<const std::function<bool()>*>(context))(); },
+                     const_cast<std::function<bool()>*>(&done), milliseconds);
+}
+
 bool RenderToPng(HWND window, const std::wstring& path)
 {
     CPaintManagerUI* manager = CPaintManagerUI::FromWindow(window);

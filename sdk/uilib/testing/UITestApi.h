@@ -3,6 +3,7 @@
 // mouse messages, type into edits, run the message loop, save what a window shows as PNG.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ void PostKey(HWND target, UINT virtualKey);
 void PumpMessages(DWORD milliseconds);
 // Runs messages until done() is true or the time is up; returns done().
 bool PumpUntil(bool (*done)(void*), void* context, DWORD milliseconds);
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds);
 // The window as the library paints it, native edits included.
 bool RenderToPng(HWND window, const std::wstring& path);
 // The window's area of the screen as it is shown now.

@@ -23,6 +23,7 @@
 #include "WindowMessages.h"
 
 using UiLib::Testing::PumpMessages;
+using UiLib::Testing::PumpUntil;
 
 namespace {
 
@@ -55,17 +56,10 @@ std::vector<std::string> Lines(const std::string& path)
     return lines;
 }
 
-// Pumps the window's thread until done() holds or the time is out.
+// Pumps the window's thread until done() holds or the road's time is out.
 bool PumpUntilDone(const std::function<bool()>& done, DWORD timeoutMs = kRoadTimeoutMs)
 {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) {
-            return false;
-        }
-        PumpMessages(50);
-    }
-    return true;
+    return PumpUntil(done, timeoutMs);
 }
 
 // The arguments of start number count of a stand-in tool (after its quoted path), or "<none>".

@@ -13,9 +13,12 @@
 #include "HostPageExtensions.h"
 #include "LumoCEFProcessHandler.h"
 #include "LumoJSEvent.h"
+#include "UITestApi.h"
 #include "Registry.h"
 #include "WindowMessages.h"
 #include "cef_testing.h"
+
+using UiLib::Testing::PumpUntil;
 
 namespace {
 
@@ -70,23 +73,6 @@ LRESULT CALLBACK WatchMainWindow(HWND window, UINT message, WPARAM wParam, LPARA
         g_pageCalls.push_back({wParam, TextAt(args, 1), TextAt(args, 2)});
     }
     return CallWindowProcW(g_mainProcedure, window, message, wParam, lParam);
-}
-
-bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeoutMs) {
-            return false;
-        }
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-    return true;
 }
 
 std::vector<std::string> PageConsole()
