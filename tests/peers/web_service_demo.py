@@ -100,8 +100,9 @@ def page(calls=(), extra_script=""):
     literal = json.dumps([list(call) for call in calls])
     for char in "<>&":
         literal = literal.replace(char, "\\u%04x" % ord(char))
-    html = PAGE_HTML.replace("/*SYSINFO_TASK*/", json.dumps(SYSINFO_TASK)).replace("/*PAGE_CALLS*/", literal)
-    return html.replace("{extra}", f"<script>{extra_script}</script>" if extra_script else "")
+    # The calls go in last: nothing in their values is read as a place holder.
+    html = PAGE_HTML.replace("{extra}", f"<script>{extra_script}</script>" if extra_script else "")
+    return html.replace("/*SYSINFO_TASK*/", json.dumps(SYSINFO_TASK)).replace("/*PAGE_CALLS*/", literal)
 
 
 def _token(name):
