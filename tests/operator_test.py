@@ -212,7 +212,10 @@ class OperatorTest(unittest.TestCase):
             return [answer for answer in callbacks(folder) if answer.get("pars", {}).get("status") == "success"]
         self.assertTrue(wait_until(answered), f"the page got no launch answer: {page_console(folder)[-4:]}")
         self.assertEqual("1001", answered()[0]["pars"]["data"]["gid"])
-        starts = read_lines(os.path.join(folder, "tvnviewer.exe.starts"))
+        # The answer comes once the tool started; the tool notes its start a moment later.
+        record = os.path.join(folder, "tvnviewer.exe.starts")
+        wait_until(lambda: read_lines(record))
+        starts = read_lines(record)
         self.assertEqual(1, len(starts), starts)
         self.assertIn(" -host=127.0.0.1 ", starts[0])
         self.assertIn('"ServerCode":"SRV-1"', " ".join(record["text"] for record in demo.records("agents.jsonl")
