@@ -41,17 +41,12 @@ FIRST_LIST_ROW = ("185", "119")
 SWITCH_ACCOUNT = ("80", "81")
 CALLBACK_MARK = b'"JsHandleCallback '
 SINGLE_NETBAR_MARK = b'"single netbar '
-# At load the dashboard opens a server's remote view and its performance view; every page notes the
-# console's answers and the netbar its address names.
+# At load the dashboard presses two of its buttons, a server's remote view and its performance view;
+# every page notes the netbar its address names (the page itself logs the console's answers).
 PAGE_SCRIPT = """
-window.JsHandleCallback = function (text) { console.log("JsHandleCallback " + encodeURIComponent(text)); };
-function frameCommand(opt, param) {
-  DADariduDiro.MatrixCommunicateAsyn("FrameCommand", JSON.stringify({"opt": opt, "taskId": opt, "param": param}));
-}
 if (page == "Dashboard" && typeof DADariduDiro !== "undefined") {
-  frameCommand("callkqvnc", {"gid": "1001", "type": 1, "remote_type": "TightVnc", "server_code": "SRV-1",
-                             "server_ip": "127.0.0.1", "logoData": {"netBarName": "N1", "info": "I"}});
-  frameCommand("NotifyPerformanceData", {"server_code": "SRV-1", "flag": true});
+  serverRemote("TightVnc", 0);
+  performance(true);
 }
 if (address.indexOf("&gid=") >= 0) {
   console.log("single netbar " + address.split("&gid=")[1].split("&")[0].split("#")[0]);
@@ -218,7 +213,7 @@ class OperatorTest(unittest.TestCase):
         starts = read_lines(record)
         self.assertEqual(1, len(starts), starts)
         self.assertIn(" -host=127.0.0.1 ", starts[0])
-        self.assertIn('"ServerCode":"SRV-1"', " ".join(record["text"] for record in demo.records("agents.jsonl")
+        self.assertIn('"ServerCode":"SRV-1001"', " ".join(record["text"] for record in demo.records("agents.jsonl")
                                                         if record.get("gid") == "1001"))
 
     def check_performance_view(self, demo, folder):
@@ -231,7 +226,7 @@ class OperatorTest(unittest.TestCase):
             self.assertTrue(all(5 <= figure <= 95 for figure in figures), figures)
         views = [record for record in demo.records("gate.jsonl") if record.get("type") == 259]
         self.assertTrue(views)
-        self.assertEqual({"SRV-1"}, {record["code"] for record in views})
+        self.assertEqual({"SRV-1001"}, {record["code"] for record in views})
 
     def check_search_opens_a_netbar(self, folder):
         self.assertTrue(probe("settext", "DlgMain", "极速", "10000"), "no search box")

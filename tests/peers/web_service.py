@@ -253,7 +253,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             calls = self.service.take_page_calls(self.path)
             with self.service.lock:
                 extra_script = self.service.page_script
-            self.send_text(200, web_service_demo.page(calls, extra_script), "text/html; charset=utf-8")
+            self.send_text(200, web_service_demo.page(calls, extra_script, self.service.envelope.seal_url_safe), "text/html; charset=utf-8")
         elif not self.qr.serve(self):
             self.send_text(404, "<html><body>no such page</body></html>", "text/html")
 

@@ -57,6 +57,14 @@ PAGE_HTML = """<!DOCTYPE html>
 <body style="font-family:sans-serif;margin:0">
 <div style="height:25px;background:#2d6cdf;color:#fff;padding:4px 10px">Tarvo</div>
 <h2 id="page"></h2><pre id="answer"></pre><pre id="callback"></pre>
+<p id="netbar"></p>
+<button onclick="serverRemote('TightVnc', 0)">远程服务器 (TightVNC)</button>
+<button onclick="serverRemote('3389', 0)">远程桌面 (3389)</button>
+<button onclick="serverRemote('TightVnc', 1)">复制远程码</button>
+<button onclick="clientRemote('TightVnc')">客户机远程 (TightVNC)</button>
+<button onclick="clientRemote('Vorpa')">客户机远程 (Vorpa)</button>
+<button onclick="performance(true)">查看服务器性能</button>
+<button onclick="performance(false)">停止查看性能</button>
 <script>
 var address = document.URL;
 var page = address.indexOf("#/") >= 0 ? address.substring(address.indexOf("#/") + 2) : "Dashboard";
@@ -68,6 +76,25 @@ function JsHandleCallback(text) {
   console.log("JsHandleCallback " + encodeURIComponent(text));
 }
 show("page", page);
+// The buttons act on the netbar the address names, or the first one of the list.
+var gid = address.indexOf("gid=") >= 0 ? address.split("gid=")[1].split("&")[0].split("#")[0] : "1001";
+show("netbar", "网吧 " + gid + " 的服务器 SRV-" + gid);
+function frameCommand(opt, param) {
+  DADariduDiro.MatrixCommunicateAsyn("FrameCommand", JSON.stringify({"opt": opt, "taskId": opt + "-" + gid, "param": param}));
+}
+function serverRemote(tool, copy) {
+  frameCommand("callkqvnc", {"gid": gid, "type": 1, "remote_type": tool, "copy": copy, "server_code": "SRV-" + gid,
+                             "server_ip": "127.0.0.1", "remote": /*REMOTE_DESKTOP*/,
+                             "logoData": {"netBarName": "网吧 " + gid, "info": "服务器"}});
+}
+function clientRemote(tool) {
+  frameCommand("callclientkqvnc", {"gid": gid, "remote_type": tool, "ip": "127.0.0.1", "server_code": "SRV-" + gid,
+                                   "mac": "00-16-3E-00-00-01", "pcname": "一号机", "viewonly": 0,
+                                   "logoData": {"netBarName": "网吧 " + gid, "info": "客户机"}});
+}
+function performance(on) {
+  frameCommand("NotifyPerformanceData", {"server_code": "SRV-" + gid, "flag": on});
+}
 console.log("page " + page);
 console.log("address " + encodeURIComponent(address.replace(/web_token=[^&#]*/, "web_token=*")));
 if (typeof RUZidivuVed !== "undefined") {
@@ -93,16 +120,23 @@ def is_page(path):
     return path == "/" or path.startswith("/?")
 
 
-def page(calls=(), extra_script=""):
+# The server's Remote Desktop settings the dashboards hand to the console, sealed under the shared key.
+REMOTE_DESKTOP = {"domain": "127.0.0.1", "port": "3389", "username": "demo"}
+
+
+def page(calls=(), extra_script="", seal=None):
     """The page's HTML, making the given page calls after its own; a test's extra_script runs
-    after the page's own script."""
+    after the page's own script; seal(text) enciphers the Remote Desktop settings as the service
+    does."""
     # A script literal: no "<", ">" or "&" that could end the script or read as markup.
     literal = json.dumps([list(call) for call in calls])
     for char in "<>&":
         literal = literal.replace(char, "\\u%04x" % ord(char))
     # The calls go in last: nothing in their values is read as a place holder.
     html = PAGE_HTML.replace("{extra}", f"<script>{extra_script}</script>" if extra_script else "")
-    return html.replace("/*SYSINFO_TASK*/", json.dumps(SYSINFO_TASK)).replace("/*PAGE_CALLS*/", literal)
+    remote = seal(json.dumps({"3389": REMOTE_DESKTOP})).replace("\n", "") if seal else ""
+    html = html.replace("/*REMOTE_DESKTOP*/", json.dumps(remote)).replace("/*SYSINFO_TASK*/", json.dumps(SYSINFO_TASK))
+    return html.replace("/*PAGE_CALLS*/", literal)
 
 
 def _token(name):
