@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SignInEdits.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -167,24 +168,6 @@ int TimeStart(const std::wstring& exe, const wchar_t* title, const wchar_t* clas
     return program.WaitForEnd(kEndWaitMs) ? 0 : 1;
 }
 
-struct SignInEdits {
-    HWND account = nullptr;
-    HWND password = nullptr;
-};
-
-BOOL CALLBACK CollectEdit(HWND child, LPARAM context)
-{
-    wchar_t className[32] = {};
-    GetClassNameW(child, className, 32);
-    if (_wcsicmp(className, L"Edit") != 0 || !IsWindowVisible(child))
-        return TRUE;
-    auto* edits = reinterpret_cast<SignInEdits*>(context);
-    HWND& slot = (GetWindowLongW(child, GWL_STYLE) & ES_PASSWORD) ? edits->password : edits->account;
-    if (!slot)
-        slot = child;
-    return TRUE;
-}
-
 int TimeSignIn(const std::wstring& exe, const wchar_t* account, const wchar_t* password)
 {
     ChildProcess console(exe);
@@ -195,8 +178,7 @@ int TimeSignIn(const std::wstring& exe, const wchar_t* account, const wchar_t* p
         return 1;
     }
     Sleep(kSettleMs);
-    SignInEdits edits;
-    EnumChildWindows(dialog, CollectEdit, reinterpret_cast<LPARAM>(&edits));
+    const SignInEdits edits = FindSignInEdits(dialog);
     if (!edits.account || !edits.password) {
         std::printf("the sign-in dialog has no account and password edits\n");
         return 1;

@@ -3,7 +3,6 @@ main window, found by its class "DlgMain" and title; its refresh worker fetches 
 the groups and the counters, the browsing history is loaded; closing it reports the history and
 ends the session. Its gate receiver registers on the gate's local ports."""
 import os
-import subprocess
 import sys
 import time
 import unittest
@@ -12,7 +11,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_lifecycle_test import read_log, service_requests  # noqa: E402
-from console_run import PROBE, close_main_window, install  # noqa: E402
+from console_run import close_main_window, install, start_console, type_sign_in  # noqa: E402
 from web_service_peer import WebServicePeer  # noqa: E402
 
 TEST_KEY = "TestKey_16bytes!"
@@ -60,12 +59,9 @@ class MainWindowTest(unittest.TestCase):
                 peerkit.Peer(STATISTICS_SERVER, port=8888, lifetime=140):
             with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
                 ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
-            console = subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), "LogCancel"],
-                                       cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            console = start_console(folder, "LogCancel")
             try:
-                typed = subprocess.run([peerkit.WINE64, PROBE, "signin", "13800000000", "Demo@2026", "30000"],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-                self.assertEqual(0, typed.returncode)
+                self.assertTrue(type_sign_in("13800000000", "Demo@2026"))
                 self.assertEqual([], wait_for_requests(service, folder, REFRESH_PATHS))
                 # Bound to a probed local address or, when the gate echoed none, the wildcard one.
                 self.assertTrue(wait_for_log_line(folder, "外网socket绑定IP地址["),

@@ -14,7 +14,7 @@ import urllib.parse
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_lifecycle_test import read_log  # noqa: E402
-from console_run import PROBE, close_main_window, install  # noqa: E402
+from console_run import close_main_window, install, start_console, type_sign_in  # noqa: E402
 from demo_peers import DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
 
@@ -53,13 +53,9 @@ class PageBrowserTest(unittest.TestCase):
         with DemoWebService(folder, lifetime=140) as service:
             with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
                 ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
-            console = subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), "LogCancel"],
-                                       cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            console = start_console(folder, "LogCancel")
             try:
-                typed = subprocess.run([peerkit.WINE64, PROBE, "signin", web_service_demo.PASSWORD_ACCOUNT,
-                                        web_service_demo.PASSWORD, "30000"],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-                self.assertEqual(0, typed.returncode)
+                self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD))
                 answered = wait_for_console_line(folder, ANSWER_MARK)
                 lines = page_console(folder)
                 self.assertIsNotNone(answered, lines)

@@ -20,7 +20,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_page_test import logged_text  # noqa: E402
-from console_run import PROBE, install  # noqa: E402
+from console_run import PROBE, install, start_console, type_sign_in  # noqa: E402
 from demo_peers import DEMO_KEY, DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
 
@@ -270,13 +270,9 @@ class PageCommandsThroughThePageTest(unittest.TestCase):
                 ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\nRelayIp=127.0.0.8\n")
             self.give_pages(service)
             page = PageConsole(folder)
-            console = subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), "LogCancel"],
-                                       cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            console = start_console(folder, "LogCancel")
             try:
-                typed = subprocess.run([peerkit.WINE64, PROBE, "signin", web_service_demo.PASSWORD_ACCOUNT,
-                                        web_service_demo.PASSWORD, "30000"],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-                self.assertEqual(0, typed.returncode)
+                self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD))
                 self.assertTrue(follow(page, console, lambda: "end-netbar-2001" in page.tasks(), 150),
                                 "the pages' calls were not all answered: " + repr(page.callbacks()))
                 # The statistics sender delivers one record every 3 s.

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "SavedRegistryValues.h"
+#include "SignInEdits.h"
 
 namespace {
 const wchar_t kEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B-E29D47A0B6F3)]";
@@ -148,33 +149,14 @@ int Click(const wchar_t* title, int x, int y, DWORD ms, const wchar_t* className
     return PostMessageW(window, WM_LBUTTONUP, 0, point) ? 0 : 1;
 }
 
-struct SignInEdits {
-    HWND account = nullptr;
-    HWND password = nullptr;
-};
-
-BOOL CALLBACK CollectEdit(HWND child, LPARAM context)
-{
-    wchar_t className[32] = {};
-    GetClassNameW(child, className, 32);
-    if (_wcsicmp(className, L"Edit") != 0 || !IsWindowVisible(child))
-        return TRUE;
-    auto* edits = reinterpret_cast<SignInEdits*>(context);
-    HWND& slot = (GetWindowLongW(child, GWL_STYLE) & ES_PASSWORD) ? edits->password : edits->account;
-    if (!slot)
-        slot = child;
-    return TRUE;
-}
-
 // The window of that class (any, for nullptr) titled like the console once its edits show: a
 // window may be shown before its edits are laid out.
 HWND WaitForEdits(const wchar_t* className, DWORD ms, SignInEdits& edits)
 {
     const ULONGLONG end = GetTickCount64() + ms;
     do {
-        edits = SignInEdits();
         if (HWND window = WaitForWindow(className, 0)) {
-            EnumChildWindows(window, CollectEdit, reinterpret_cast<LPARAM>(&edits));
+            edits = FindSignInEdits(window);
             if (edits.account)
                 return window;
         }

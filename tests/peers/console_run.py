@@ -66,6 +66,19 @@ def close_main_window(timeout=60):
     return found.returncode == 0 and b"found" in found.stdout
 
 
+def start_console(folder, *args):
+    """Starts the console installed in folder with the arguments."""
+    return subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), *args], cwd=folder,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def type_sign_in(account, password):
+    """Types the account and password into the console's sign-in dialog (waiting up to 30 s for it)
+    and presses Return; True when it was done."""
+    return subprocess.run([peerkit.WINE64, PROBE, "signin", account, password, "30000"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, timeout=60).returncode == 0
+
+
 def run_console(exe, args=(), answer=WM_LOGIN_ABORT, wparam=0, timeout=60):
     """Starts the console, posts answer to its sign-in dialog (closing the main window that a
     sign-in opens) and returns the exit code (None when the console is still running after
