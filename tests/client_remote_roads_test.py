@@ -65,9 +65,7 @@ class ClientRemoteRoadsTest(unittest.TestCase):
         self.assertTrue(logs)
         text = b"".join(open(path, "rb").read() for path in logs)
         self.assertIn("[GataServer]控制台收到客户端转发远程码消息!".encode("gbk"), text)
-        for secret in secrets:
-            for encoding in ("utf-8", "gbk"):
-                self.assertNotIn(secret.encode(encoding), text, f"{secret} reached the log")
+        peerkit.assert_no_secrets(self, text, secrets)
 
 
 if __name__ == "__main__":

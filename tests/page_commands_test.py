@@ -30,8 +30,7 @@ class PageCommandLaunchTest(unittest.TestCase):
             secrets = service.secrets()
         today = datetime.date.today().strftime("%Y%m%d")
         text = b"".join(open(path, "rb").read() for path in glob.glob(os.path.join(folder, "log", f"*{today}.log")))
-        for secret in secrets:
-            self.assertNotIn(secret.encode("utf-8"), text, f"{secret} reached the log")
+        peerkit.assert_no_secrets(self, text, secrets, encodings=("utf-8",))
 
 
 if __name__ == "__main__":

@@ -84,9 +84,7 @@ class RemoteLaunchersTest(unittest.TestCase):
         text = b"".join(open(path, "rb").read() for path in logs)
         self.assertIn("[KQvnc]远程参数不合法[password]".encode("gbk"), text)
         self.assertIn("[KQvnc]远程参数过长".encode("gbk"), text)
-        for secret in secrets:
-            for encoding in ("utf-8", "gbk"):
-                self.assertNotIn(secret.encode(encoding), text, f"{secret} reached the log")
+        peerkit.assert_no_secrets(self, text, secrets)
 
 
 if __name__ == "__main__":

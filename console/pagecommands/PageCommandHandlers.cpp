@@ -3,6 +3,7 @@
 #include "ConsoleVersion.h"
 #include "DlgMain.h"
 #include "KQVncAssemblyBase.h"
+#include "NamedObject.h"
 #include "PageCommandAnswers.h"
 #include "PageCommandRequest.h"
 #include "PageStatisticsRecord.h"
@@ -16,9 +17,7 @@ namespace {
 template <typename Handler>
 std::unique_ptr<CKQJ2CHandleBase> Named(const char* name)
 {
-    auto handler = std::make_unique<Handler>();
-    handler->SetName(name);
-    return handler;
+    return MakeNamed<Handler, CKQJ2CHandleBase>(name);
 }
 
 }  // namespace

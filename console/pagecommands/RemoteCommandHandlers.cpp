@@ -5,6 +5,7 @@
 #include "JsonAccess.h"
 #include "KQVncAssembly3389.h"
 #include "KQVncAssemblyTightVnc.h"
+#include "NamedObject.h"
 #include "PageCommandAnswers.h"
 #include "PageCommandRequest.h"
 #include "RemoteUsageReport.h"
@@ -45,20 +46,12 @@ void ReadLogo(const rapidjson::Value* logo, std::string& netbarName, std::string
     info = RequestText(logo, "info");
 }
 
-template <typename Launcher>
-std::unique_ptr<CKQVncAssemblyBase> NamedLauncher(const char* name)
-{
-    auto launcher = std::make_unique<Launcher>();
-    launcher->SetName(name);
-    return launcher;
-}
-
 }  // namespace
 
 CKQJ2CHandleVnc::CKQJ2CHandleVnc()
 {
-    m_launchers.push_back(NamedLauncher<CKQVncAssemblyTightVnc>("TightVnc"));
-    m_launchers.push_back(NamedLauncher<CKQVncAssembly3389>("3389"));
+    m_launchers.push_back(MakeNamed<CKQVncAssemblyTightVnc, CKQVncAssemblyBase>("TightVnc"));
+    m_launchers.push_back(MakeNamed<CKQVncAssembly3389, CKQVncAssemblyBase>("3389"));
 }
 
 CKQJ2CHandleVnc::~CKQJ2CHandleVnc() = default;

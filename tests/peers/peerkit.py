@@ -160,3 +160,10 @@ def running_windows_programs(name):
         if words[0].replace("/", "\\").lower().endswith("\\" + name.lower()):
             found[int(pid)] = [word for word in words if word]
     return found
+
+
+def assert_no_secrets(test, text, secrets, encodings=("utf-8", "gbk")):
+    """Fails the test when any of the secrets stands in text (bytes) in one of the encodings."""
+    for secret in secrets:
+        for encoding in encodings:
+            test.assertNotIn(secret.encode(encoding), text, f"{secret} reached the log")
