@@ -1,4 +1,5 @@
 #include "TaskThreads.h"
+#include <pthread.h>
 #include <memory>
 #include "Records.h"
 
@@ -48,6 +49,13 @@ void TaskThread::Stop()
         return;
     }
     PostMessageW(m_window, WM_STOP_THREAD, 0, 0);
+    // A task may be sending to a window of this thread (creating a child of it does): answer it
+    // while waiting, or both threads wait for ever.
+    HANDLE thread = pthread_gethandle(m_thread.native_handle());
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     m_thread.join();
 }
 

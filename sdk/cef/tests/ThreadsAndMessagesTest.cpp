@@ -55,6 +55,28 @@ TEST(LayerThreads, ShutdownOnALayerThreadIsRefused)
     session.expectedViolations.assign(3, "CefShutdown called on one of the layer's own threads");
 }
 
+// A UI task that sends to a window of the thread that shuts the layer down (as creating a child of
+// that thread's window does) gets its answer: the shutdown does not wait deaf to sent messages.
+TEST(LayerThreads, ShutdownAnswersWhatTheUiThreadSendsMeanwhile)
+{
+    HWND window = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    std::atomic<bool> sending{false};
+    std::atomic<bool> answered{false};
+    {
+        LayerSession session;
+        ASSERT_TRUE(CefPostTask(TID_UI, CefCreateClosureTask([&] {
+            sending = true;
+            answered = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0) == 0;
+        })));
+        while (!sending)
+            Sleep(1);
+        Sleep(50);
+        CefShutdown();
+    }
+    EXPECT_TRUE(answered);
+    DestroyWindow(window);
+}
+
 TEST(LayerMessages, DeliveredLaterAsDeepCopies)
 {
     LayerSession session;
