@@ -17,15 +17,15 @@ import subprocess
 import sys
 import time
 import unittest
-import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 import demo_peers  # noqa: E402
 import web_service_demo  # noqa: E402
 from console_lifecycle_test import REMEMBERED, REMOTE_TOOL_FILES, announce_no_update, service_control  # noqa: E402
-from console_page_test import page_console, wait_for_console_line  # noqa: E402
-from console_run import PROBE, WM_LOGIN_ABORT, KeptSettings, close_main_window, install  # noqa: E402
+from console_page_test import CALLBACK_MARK, logged_text, page_console, wait_for_console_line  # noqa: E402
+from console_run import (PROBE, WM_LOGIN_ABORT, KeptSettings, close_main_window, install, start_console,  # noqa: E402
+                         type_sign_in)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO = os.path.join(HERE, "peers", "demo_peers.py")
@@ -39,7 +39,6 @@ UPDATE_CAPTION = " Tarvo更新提示"
 MORE_BUTTON = ("30", "-32")
 FIRST_LIST_ROW = ("185", "119")
 SWITCH_ACCOUNT = ("80", "81")
-CALLBACK_MARK = b'"JsHandleCallback '
 SINGLE_NETBAR_MARK = b'"single netbar '
 # At load the dashboard presses two of its buttons, a server's remote view and its performance view;
 # every page notes the netbar its address names (the page itself logs the console's answers).
@@ -60,13 +59,6 @@ def probe(*args, timeout=60):
                           timeout=timeout).returncode == 0
 
 
-def wait_until(condition, timeout=60):
-    deadline = time.monotonic() + timeout
-    while not condition() and time.monotonic() < deadline:
-        time.sleep(0.5)
-    return condition()
-
-
 def consoles():
     """The running consoles under Wine, by process id: their command lines' words (path first)."""
     return peerkit.running_windows_programs("TesselMgr.exe")
@@ -74,12 +66,7 @@ def consoles():
 
 def callbacks(folder):
     """What the console handed to the page's JsHandleCallback so far, parsed."""
-    answers = []
-    for line in page_console(folder):
-        if CALLBACK_MARK in line:
-            text = line.split(CALLBACK_MARK, 1)[1].rstrip(b'"').decode("ascii")
-            answers.append(json.loads(urllib.parse.unquote(text)))
-    return answers
+    return [json.loads(logged_text(line, CALLBACK_MARK)) for line in page_console(folder) if CALLBACK_MARK in line]
 
 
 def read_lines(path):
@@ -104,7 +91,7 @@ class Demo:
             self.process = subprocess.Popen([sys.executable, DEMO, "--folder", self.folder, "--lifetime", "300"],
                                             stdout=out, stderr=subprocess.STDOUT)
         settings = os.path.join(self.folder, "settings.ini")
-        if not wait_until(lambda: os.path.exists(settings) or self.process.poll() is not None, 30) \
+        if not peerkit.wait_until(lambda: os.path.exists(settings) or self.process.poll() is not None, 30) \
                 or not os.path.exists(settings):
             self.__exit__()
             with open(os.path.join(self.folder, "demo.out"), encoding="utf-8", errors="replace") as shown:
@@ -143,10 +130,6 @@ class OperatorTest(unittest.TestCase):
         shutil.copy2(REMOTE_TOOL, os.path.join(folder, "tvnviewer.exe"))
         return folder
 
-    def start_console(self, folder, *args):
-        return subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), *args], cwd=folder,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
     def end_consoles(self):
         """Ends what the test started and left running (by process id)."""
         for pid in set(consoles()) - self.started:
@@ -156,15 +139,15 @@ class OperatorTest(unittest.TestCase):
                 pass
 
     def sign_in(self, demo):
-        self.assertTrue(probe("signin", web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD, "30000"),
+        self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD),
                         "no sign-in dialog to type into")
-        self.assertTrue(wait_until(lambda: demo.requests("clientapi/showallgroup")), "the list was not fetched")
+        self.assertTrue(peerkit.wait_until(lambda: demo.requests("clientapi/showallgroup")), "the list was not fetched")
 
     def restarted_console(self, word):
         """Waits for a console the test did not start itself, started with word; returns its id."""
         def new_one():
             return [pid for pid, args in consoles().items() if pid not in self.started and args[1:2] == [word]]
-        wait_until(new_one)
+        peerkit.wait_until(new_one)
         found = new_one()
         self.assertTrue(found, f"no console started with {word}: {consoles()}")
         return found[0]
@@ -172,7 +155,7 @@ class OperatorTest(unittest.TestCase):
     def end_signed_out_console(self, pid):
         """Gives up the sign-in dialog of the console pid and waits for it to end."""
         self.assertTrue(probe("post", str(WM_LOGIN_ABORT), "30000"), "the restarted console shows no sign-in dialog")
-        self.assertTrue(wait_until(lambda: pid not in consoles()), "the restarted console did not end")
+        self.assertTrue(peerkit.wait_until(lambda: pid not in consoles()), "the restarted console did not end")
 
     def test_signed_in_session_from_page_commands_to_exit(self):
         folder = self.install("operator-session")
@@ -183,7 +166,7 @@ class OperatorTest(unittest.TestCase):
         with Demo(folder) as demo:
             announce_no_update(demo, folder)
             demo.control({"op": "page_script", "script": PAGE_SCRIPT})
-            console = self.start_console(folder, "LogCancel")
+            console = start_console(folder, "LogCancel")
             self.sign_in(demo)
             self.check_signed_in_as_typed(demo)
             self.check_remote_view(demo, folder)
@@ -205,11 +188,11 @@ class OperatorTest(unittest.TestCase):
     def check_remote_view(self, demo, folder):
         def answered():
             return [answer for answer in callbacks(folder) if answer.get("pars", {}).get("status") == "success"]
-        self.assertTrue(wait_until(answered), f"the page got no launch answer: {page_console(folder)[-4:]}")
+        self.assertTrue(peerkit.wait_until(answered), f"the page got no launch answer: {page_console(folder)[-4:]}")
         self.assertEqual("1001", answered()[0]["pars"]["data"]["gid"])
         # The answer comes once the tool started; the tool notes its start a moment later.
         record = os.path.join(folder, "tvnviewer.exe.starts")
-        wait_until(lambda: read_lines(record))
+        peerkit.wait_until(lambda: read_lines(record))
         starts = read_lines(record)
         self.assertEqual(1, len(starts), starts)
         self.assertIn(" -host=127.0.0.1 ", starts[0])
@@ -219,7 +202,8 @@ class OperatorTest(unittest.TestCase):
     def check_performance_view(self, demo, folder):
         def charts():
             return [answer["pars"] for answer in callbacks(folder) if answer.get("fn") == "clientRenderChart"]
-        self.assertTrue(wait_until(charts), f"no performance figures reached the page: {page_console(folder)[-4:]}")
+        self.assertTrue(peerkit.wait_until(charts),
+                        f"no performance figures reached the page: {page_console(folder)[-4:]}")
         for series in ("C", "M"):
             figures = [int(figure) for figure in charts()[0][series].split("|")]
             self.assertEqual(30, len(figures))
@@ -241,7 +225,7 @@ class OperatorTest(unittest.TestCase):
         folder = self.install("operator-switch")
         with Demo(folder) as demo:
             announce_no_update(demo, folder)
-            first = self.start_console(folder)
+            first = start_console(folder)
             self.sign_in(demo)
             self.assertTrue(probe("click", "Tarvo控制台", *MORE_BUTTON, "30000", "DlgMain"), "no main window")
             self.assertTrue(probe("click", "用户信息", *SWITCH_ACCOUNT, "10000"), "no account pop-up")
@@ -256,7 +240,7 @@ class OperatorTest(unittest.TestCase):
         with open(notes, "w", encoding="ascii") as old:
             old.write("notes of the installed version\r\n")
         with Demo(folder) as demo:
-            first = self.start_console(folder, "LogCancel")
+            first = start_console(folder, "LogCancel")
             self.sign_in(demo)
             self.assertTrue(probe("posttitle", UPDATE_CAPTION, str(WM_COMMAND), "60000", str(IDYES)),
                             "no update question")

@@ -19,7 +19,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
-from console_page_test import logged_text  # noqa: E402
+from console_page_test import CALLBACK_MARK, logged_text  # noqa: E402
 from console_run import PROBE, install, start_console, type_sign_in  # noqa: E402
 from demo_peers import DEMO_KEY, DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
@@ -30,7 +30,6 @@ LIFETIME = 300
 VERSION = "2.1.8.8"
 OK, FAILED = "操作成功", "操作失败"
 WM_MAIN_SHOW_DASHBOARD = 1232
-CALLBACK_MARK = b'"JsHandleCallback '
 ADDRESS_MARK = b'"address '
 
 HOSTILE = 'q"uo\'te \\back\\slash\\ \n\r\t\x01\x1f\x7f 网吧 </script> &amp; %41 {"x":1}'
@@ -217,13 +216,6 @@ def task_of(text):
     return answer.get("taskId") if isinstance(answer, dict) else None
 
 
-def wait_for(check, timeout=60):
-    deadline = time.monotonic() + timeout
-    while not check() and time.monotonic() < deadline:
-        time.sleep(0.5)
-    return check()
-
-
 def statistics_records():
     with urllib.request.urlopen("http://127.0.0.1:8888/__records", timeout=10) as answer:
         return answer.read().decode("latin-1").splitlines()
@@ -276,7 +268,7 @@ class PageCommandsThroughThePageTest(unittest.TestCase):
                 self.assertTrue(follow(page, console, lambda: "end-netbar-2001" in page.tasks(), 150),
                                 "the pages' calls were not all answered: " + repr(page.callbacks()))
                 # The statistics sender delivers one record every 3 s.
-                self.assertTrue(wait_for(lambda: len(command_records()) >= len(REMOTE_RECORDS) + 2, 90),
+                self.assertTrue(peerkit.wait_until(lambda: len(command_records()) >= len(REMOTE_RECORDS) + 2, 90),
                                 statistics_records())
                 self.close_from_the_dashboard(service, console, page)
             finally:

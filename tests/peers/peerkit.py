@@ -91,6 +91,14 @@ def install_with_settings(name, exe, settings, extra_files=()):
     return os.path.join(folder, os.path.basename(exe))
 
 
+def wait_until(condition, timeout=60):
+    """Checks condition every half second until it holds or the time is up; its last answer."""
+    deadline = time.monotonic() + timeout
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.5)
+    return condition()
+
+
 def wait_for_file(path, timeout=30.0):
     """Waits until a file exists (a peer writes it once it listens)."""
     deadline = time.monotonic() + timeout
