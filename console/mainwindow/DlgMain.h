@@ -182,7 +182,7 @@ private:
     void ShowDashboard(const RECT& clientArea);
     std::shared_ptr<IPageBrowser> PageBrowser();
     void Navigate(const std::string& address);
-    void RunPageScript(const std::string& script);
+    void RunPageScript(const std::wstring& script);
     // The page browser's events, on the browser's thread: the window's drag hook once the browser
     // exists, the browser shown once its first page has loaded.
     bool OnBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);

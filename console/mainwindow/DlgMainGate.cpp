@@ -64,7 +64,7 @@ bool DlgMain::OnPerformanceData(const char* fragment)
     if (!fragment) {
         return false;
     }
-    std::string script;
+    std::wstring script;
     if (!BuildPerformanceScript(fragment, script)) {
         WriteLog("[GataServer]性能数据格式错误,已丢弃");
         return false;

@@ -69,7 +69,7 @@ void DlgMain::Navigate(const std::string& address)
     SetPerformanceViewing("", false);
 }
 
-void DlgMain::RunPageScript(const std::string& script)
+void DlgMain::RunPageScript(const std::wstring& script)
 {
     if (std::shared_ptr<IPageBrowser> browser = PageBrowser()) {
         browser->RunScript(script);

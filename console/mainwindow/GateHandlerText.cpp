@@ -7,12 +7,13 @@
 #include <rapidjson/writer.h>
 
 #include "GateProtocol.h"
+#include "JsonAccess.h"
+#include "TextConvert.h"
 
 namespace {
 
 // A fragment that fits the gate's largest payload; nothing longer can come in one packet.
 constexpr size_t kMaxFragment = 1024;
-constexpr unsigned kIterativeParse = rapidjson::kParseIterativeFlag;
 
 std::string NoDataValues()
 {
@@ -32,16 +33,21 @@ const std::string& NoPerformanceDataFragment()
     return fragment;
 }
 
-bool BuildPerformanceScript(const char* fragment, std::string& script)
+bool BuildPerformanceScript(const char* fragment, std::wstring& script)
 {
     script.clear();
     if (!fragment || std::strlen(fragment) > kMaxFragment) {
         return false;
     }
+    // The gate's text is ANSI: it becomes UTF-16 before anything is escaped, so no escape can
+    // join the byte before it into one character of the code page.
+    std::wstring wideFragment;
+    std::string utf8;
+    if (!AnsiToWide(fragment, wideFragment) || !WideToUtf8(L"{" + wideFragment + L"}", utf8)) {
+        return false;
+    }
     rapidjson::Document members;
-    // Iterative parsing: a deeply nested fragment cannot exhaust the stack.
-    if (members.Parse<kIterativeParse>(("{" + std::string(fragment) + "}").c_str()).HasParseError() ||
-        !members.IsObject()) {
+    if (!ParseBoundedJson(members, utf8.c_str()) || !members.IsObject()) {
         return false;
     }
     rapidjson::StringBuffer buffer;
@@ -52,35 +58,41 @@ bool BuildPerformanceScript(const char* fragment, std::string& script)
     writer.Key("fn");
     writer.String("clientRenderChart");
     writer.EndObject();
-    script = "window.JsHandleCallback('" + EscapeForSingleQuotedScript(buffer.GetString()) + "');";
+    // Bytes that form no UTF-8 character (a lone surrogate written by an escape) are replaced.
+    std::wstring json;
+    if (!Utf8ToWide(std::string(buffer.GetString(), buffer.GetSize()), json)) {
+        return false;
+    }
+    script = L"window.JsHandleCallback('" + EscapeForSingleQuotedScript(json) + L"');";
     return true;
 }
 
-std::string EscapeForSingleQuotedScript(const std::string& text)
+std::wstring EscapeForSingleQuotedScript(const std::wstring& text)
 {
-    std::string escaped;
+    std::wstring escaped;
     escaped.reserve(text.size() + 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        // U+2028 and U+2029 in UTF-8: E2 80 A8 and E2 80 A9, line ends to a script.
-        if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
-            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-            escaped += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-            continue;
-        }
+    for (const wchar_t c : text) {
         switch (c) {
-        case '\\':
-            escaped += "\\\\";
+        case L'\\':
+            escaped += L"\\\\";
             break;
-        case '\'':
-            escaped += "\\'";
+        case L'\'':
+            escaped += L"\\'";
             break;
-        case '\r':
-            escaped += "\\r";
+        case L'\r':
+            escaped += L"\\r";
             break;
-        case '\n':
-            escaped += "\\n";
+        case L'\n':
+            escaped += L"\\n";
+            break;
+        case 0x2028:
+            escaped += L"\\u2028";
+            break;
+        case 0x2029:
+            escaped += L"\\u2029";
+            break;
+        case L'<':  // "</script>" cannot end a script element around this one
+            escaped += L"\\x3C";
             break;
         default:
             escaped += c;
@@ -113,7 +125,7 @@ bool BuildClientRemoteRequest(const std::string& clientIp, int toolType, std::st
 ForwardedParse ParseForwardedMessage(const char* json, ForwardedRemoteCode& answer)
 {
     rapidjson::Document document;
-    if (!json || document.Parse<kIterativeParse>(json).HasParseError() || !document.IsObject()) {
+    if (!json || document.Parse<rapidjson::kParseIterativeFlag>(json).HasParseError() || !document.IsObject()) {
         return ForwardedParse::BadJson;
     }
     const auto command = document.FindMember("CommandCode");

@@ -11,7 +11,6 @@
 #include "CEF/CEF3Manager.h"
 #include "Files.h"
 #include "Processes.h"
-#include "TextConvert.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ public:
     explicit CHostPageBrowser(CefRefPtr<CCEF3Handler> client) : m_client(std::move(client)) {}
     void NavigateTo(const std::string& address) override { m_client->NavigateTo(address); }
     void Show() override { m_client->ShowBrowser(true); }
-    void RunScript(const std::string& script) override
+    void RunScript(const std::wstring& script) override
     {
         CefRefPtr<CefBrowser> browser = m_client->GetBrowser();
         if (!browser) {
@@ -31,7 +30,7 @@ public:
         }
         CefRefPtr<CefFrame> frame = browser->GetFocusedFrame();
         if (frame) {
-            frame->ExecuteJavaScript(AnsiToWideString(script), frame->GetURL(), 0);
+            frame->ExecuteJavaScript(script, frame->GetURL(), 0);
         }
     }
 

@@ -21,8 +21,8 @@ public:
     // Hands the load to the browser's own thread.
     virtual void NavigateTo(const std::string& address) = 0;
     virtual void Show() = 0;
-    // Runs a script in the page's focused frame; nothing before the page exists.
-    virtual void RunScript(const std::string& script) = 0;
+    // Runs a script in the page's focused frame, as it is; nothing before the page exists.
+    virtual void RunScript(const std::wstring& script) = 0;
 };
 
 class IMainWindowEnvironment {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NetbarServerList.h"
+#include "TextConvert.h"
 #include "WindowTestSupport.h"
 
 // A browser that notes where it was sent, when it was shown and what it ran.
@@ -17,11 +18,13 @@ class FakePageBrowser : public IPageBrowser {
 public:
     void NavigateTo(const std::string& address) override { navigations.push_back(address); }
     void Show() override { ++shows; }
-    // The gate's receiver thread runs scripts too.
-    void RunScript(const std::string& script) override
+    // The gate's receiver thread runs scripts too. Kept in UTF-8.
+    void RunScript(const std::wstring& script) override
     {
+        std::string utf8;
+        WideToUtf8(script, utf8);
         std::lock_guard<std::mutex> hold(scriptLock);
-        scripts.push_back(script);
+        scripts.push_back(utf8);
     }
     std::vector<std::string> Scripts()
     {
