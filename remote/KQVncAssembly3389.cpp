@@ -17,33 +17,6 @@ namespace {
 
 const DWORD kFileReadTimeMs = 2000;
 
-struct RemoteDesktopTarget {
-    std::string domain;
-    std::string port;
-    std::string username;
-};
-
-// The deciphered "remote" member's "3389" object; false when it is missing or unusable.
-bool ReadTarget(const rapidjson::Value& param, RemoteDesktopTarget& target)
-{
-    auto remote = param.FindMember("remote");
-    if (remote == param.MemberEnd() || !remote->value.IsString())
-        return false;
-    std::string sealed = remote->value.GetString();
-    FromUrlSafeBase64(sealed);
-    rapidjson::Document plain;
-    if (plain.Parse(AesDecrypt(sealed, GetSharedKey()).c_str()).HasParseError() || !plain.IsObject())
-        return false;
-    auto settings = plain.FindMember("3389");
-    if (settings == plain.MemberEnd() || settings->value.IsNull())
-        return false;
-    target.domain = GetJsonString(settings->value, "domain");
-    target.username = GetJsonString(settings->value, "username");
-    target.port = GetJsonString(settings->value, "port");
-    return CheckRemoteValue("domain", target.domain) && CheckRemoteValue("port", target.port) &&
-           CheckRemoteValue("username", target.username, true);
-}
-
 // Replaces whatever file was there; false when the whole text could not be written.
 bool WriteFresh(const std::wstring& path, const std::string& text)
 {
@@ -55,6 +28,26 @@ bool WriteFresh(const std::wstring& path, const std::string& text)
 }
 
 } // namespace
+
+bool ReadRemoteDesktopTarget(const rapidjson::Value& param, RemoteDesktopTarget& target)
+{
+    auto remote = param.FindMember("remote");
+    if (remote == param.MemberEnd() || !remote->value.IsString())
+        return false;
+    std::string sealed = remote->value.GetString();
+    FromUrlSafeBase64(sealed);
+    rapidjson::Document plain;
+    if (!ParseBoundedJson(plain, AesDecrypt(sealed, GetSharedKey()).c_str()) || !plain.IsObject())
+        return false;
+    auto settings = plain.FindMember("3389");
+    if (settings == plain.MemberEnd() || settings->value.IsNull())
+        return false;
+    target.domain = GetJsonString(settings->value, "domain");
+    target.username = GetJsonString(settings->value, "username");
+    target.port = GetJsonString(settings->value, "port");
+    return CheckRemoteValue("domain", target.domain) && CheckRemoteValue("port", target.port) &&
+           CheckRemoteValue("username", target.username, true);
+}
 
 std::string RemoteDesktopFileText(const std::string& domain, const std::string& port, const std::string& username)
 {
@@ -105,7 +98,7 @@ bool CKQVncAssembly3389::Launch(const rapidjson::Document& request)
     if (!param || !param->HasMember("gid"))
         return false;
     RemoteDesktopTarget target;
-    if (!ReadTarget(*param, target))
+    if (!ReadRemoteDesktopTarget(*param, target))
         return false;
     const std::wstring path = RemoteDesktopFilePath();
     if (!WriteFresh(path, RemoteDesktopFileText(target.domain, target.port, target.username))) {

@@ -36,8 +36,7 @@ int AgentPortFor(int type)
 bool SaysReachable(const std::string& answer)
 {
     rapidjson::Document document;
-    document.Parse(answer.c_str());
-    return !document.HasParseError() && GetJsonInt(document, "CommandCode") == CmdProbeDirect &&
+    return ParseBoundedJson(document, answer.c_str()) && GetJsonInt(document, "CommandCode") == CmdProbeDirect &&
            GetJsonInt(document, "result") == kReachableResult;
 }
 

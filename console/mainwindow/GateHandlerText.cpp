@@ -125,7 +125,7 @@ bool BuildClientRemoteRequest(const std::string& clientIp, int toolType, std::st
 ForwardedParse ParseForwardedMessage(const char* json, ForwardedRemoteCode& answer)
 {
     rapidjson::Document document;
-    if (!json || document.Parse<rapidjson::kParseIterativeFlag>(json).HasParseError() || !document.IsObject()) {
+    if (!json || !ParseBoundedJson(document, json) || !document.IsObject()) {
         return ForwardedParse::BadJson;
     }
     const auto command = document.FindMember("CommandCode");

@@ -7,13 +7,9 @@
 
 namespace {
 
-// Iterative parsing: a deeply nested answer cannot exhaust the stack.
 bool ParseBounded(const std::string& json, rapidjson::Document& document)
 {
-    if (json.size() > kMaxNetbarAnswerBytes)
-        return false;
-    document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
-    return !document.HasParseError();
+    return json.size() <= kMaxNetbarAnswerBytes && ParseBoundedJson(document, json.c_str());
 }
 
 const rapidjson::Value* Member(const rapidjson::Value& object, const char* name)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GateHandlerText.h"
+#include "JsonAccess.h"
 
 TEST(ClientRemoteRequest, WrittenAsJsonAndRefusedWhenTooLong)
 {
@@ -22,6 +23,8 @@ TEST(ClientRemoteRequest, WrittenAsJsonAndRefusedWhenTooLong)
 
 TEST(ForwardedMessage, ParsedByCommandAndType)
 {
+    const std::string deep = R"({"CommandCode":17,"type":4,"AuthCode":"abc","x":)" + std::string(kMaxJsonDepth, '[') +
+                             std::string(kMaxJsonDepth, ']') + "}";
     struct Case {
         const char* json;
         ForwardedParse result;
@@ -37,6 +40,7 @@ TEST(ForwardedMessage, ParsedByCommandAndType)
         {R"({"type":4})", ForwardedParse::BadCommand, -1, ""},
         {R"([17])", ForwardedParse::BadJson, -1, ""},
         {R"({"CommandCode":17)", ForwardedParse::BadJson, -1, ""},
+        {deep.c_str(), ForwardedParse::BadJson, -1, ""},  // nests past the bound
     };
     for (const Case& c : cases) {
         ForwardedRemoteCode answer;
