@@ -34,6 +34,31 @@ size_t CutAtCharBoundary(const char* text, size_t length, size_t maxBytes)
     return end;
 }
 
+// Writes control characters as escapes, so that no logged value (a peer's CR LF among them) can end
+// its line or start another. In every ANSI code page a byte below 0x20, or 0x7F, is a character of
+// its own, never the second byte of another.
+std::string EscapeControlCharacters(const char* text)
+{
+    std::string escaped;
+    for (const char* c = text; *c; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            escaped += *c;
+        } else if (byte == '\r') {
+            escaped += "\\r";
+        } else if (byte == '\n') {
+            escaped += "\\n";
+        } else if (byte == '\t') {
+            escaped += "\\t";
+        } else {
+            char hex[8];
+            snprintf(hex, sizeof(hex), "\\x%02X", byte);
+            escaped += hex;
+        }
+    }
+    return escaped;
+}
+
 } // namespace
 
 CLogWriter& CLogWriter::Instance()
@@ -122,8 +147,9 @@ void CLogWriter::WriteLineAt(const char* text, const SYSTEMTIME& t)
                           "%-8d %4d-%02d-%02d %02d:%02d:%02d.%03d  ", static_cast<int>(GetCurrentThreadId()),
                           t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
     size_t used = m_prefixLength + header;
-    size_t textLength = CutAtCharBoundary(text, strlen(text), kMaxLineBytes - used - 1);
-    memcpy(line + used, text, textLength);
+    const std::string message = EscapeControlCharacters(text);
+    size_t textLength = CutAtCharBoundary(message.c_str(), message.size(), kMaxLineBytes - used - 1);
+    memcpy(line + used, message.c_str(), textLength);
     used += textLength;
     line[used++] = '\n';
 

@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "LogWriter.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -93,6 +95,32 @@ TEST(LogWriterTest, WideFormatTakesWideStringsAndConvertsToGbk)
 {
     WriteLogW(L"wide %s %d", L"\x4E2D\x6587", 7);
     EXPECT_EQ("wide \xD6\xD0\xCE\xC4 7", MessageOf(LastLine(CurrentLog())));
+}
+
+// A peer's value with line ends would otherwise start a line that looks like the writer's own.
+TEST(LogWriterTest, ControlCharactersInValuesAreEscapedSoEachMessageIsOneLine)
+{
+    struct Case {
+        const char* value;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"SRV\r\nTesselMgr.exe 1 1 2031-01-01 00:00:00.000  forged", "SRV\\r\\nTesselMgr.exe 1 1 2031-01-01 00:00:00.000  forged"},
+        {"a\tb\x01\x1F\x7F" "c", "a\\tb\\x01\\x1F\\x7Fc"},
+        {"\xD6\xD0\\\x80", "\xD6\xD0\\\x80"},  // a GBK character, a backslash and a lead byte stay as they are
+    };
+    for (const Case& c : cases) {
+        const std::string before = ReadFile(CurrentLog());
+        WriteLog("[GataServer]开始查看服务器[%s]性能数据.", c.value);
+        WriteLogW(L"wide[%s]", AnsiToWideString(c.value).c_str());
+        const std::string added = ReadFile(CurrentLog()).substr(before.size());
+        ASSERT_EQ(2, std::count(added.begin(), added.end(), '\n')) << added;
+        EXPECT_EQ(std::string::npos, added.find('\r')) << added;
+        const size_t firstEnd = added.find('\n');
+        EXPECT_EQ(std::string("[GataServer]开始查看服务器[") + c.logged + "]性能数据.",
+                  MessageOf(added.substr(0, firstEnd + 1)));
+        EXPECT_EQ(std::string("wide[") + c.logged + "]", MessageOf(added.substr(firstEnd + 1)));
+    }
 }
 
 TEST(LogWriterTest, NarrowTextIsCutAt2045Bytes)
