@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 #include "Crypto.h"
 #include "Files.h"
 #include "JsonAccess.h"
@@ -17,14 +15,19 @@ namespace {
 
 const DWORD kFileReadTimeMs = 2000;
 
-// Replaces whatever file was there; false when the whole text could not be written.
+// Removes what is at the path (a link itself, never its target) and creates the file anew; a name
+// that could not be removed, or that came back meanwhile, is refused rather than followed.
 bool WriteFresh(const std::wstring& path, const std::string& text)
 {
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (!file)
+    DeleteFileW(path.c_str());
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return fclose(file) == 0 && written;
+    DWORD written = 0;
+    bool complete = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    return CloseHandle(file) && complete;
 }
 
 } // namespace
@@ -42,11 +45,9 @@ bool ReadRemoteDesktopTarget(const rapidjson::Value& param, RemoteDesktopTarget&
     auto settings = plain.FindMember("3389");
     if (settings == plain.MemberEnd() || settings->value.IsNull())
         return false;
-    target.domain = GetJsonString(settings->value, "domain");
-    target.username = GetJsonString(settings->value, "username");
-    target.port = GetJsonString(settings->value, "port");
-    return CheckRemoteValue("domain", target.domain) && CheckRemoteValue("port", target.port) &&
-           CheckRemoteValue("username", target.username, true);
+    return CheckRemoteFileValue("domain", GetJsonString(settings->value, "domain"), target.domain) &&
+           CheckRemoteFileValue("port", GetJsonString(settings->value, "port"), target.port) &&
+           CheckRemoteFileValue("username", GetJsonString(settings->value, "username"), target.username, true);
 }
 
 std::string RemoteDesktopFileText(const std::string& domain, const std::string& port, const std::string& username)

@@ -12,15 +12,16 @@ public:
     bool Launch(const rapidjson::Document& request) override;
 };
 
-// Host, port and user name of the file.
+// Host, port and user name of the file, in the ANSI code page in which it is written.
 struct RemoteDesktopTarget {
     std::string domain;
     std::string port;
     std::string username;
 };
 // The target of the request's param "remote": the shared-key cipher text, URL-safe, of a JSON
-// object whose "3389" object holds "domain", "port" and "username". False when it is missing or
-// no such JSON, or when a value is refused (CheckRemoteValue; only the user name may be empty).
+// object whose "3389" object holds "domain", "port" and "username" (UTF-8). False when it is
+// missing or no such JSON, or when a value is one the file cannot carry (CheckRemoteFileValue;
+// only the user name may be empty).
 bool ReadRemoteDesktopTarget(const rapidjson::Value& param, RemoteDesktopTarget& target);
 // The file's 24 settings lines, CR LF between them and none after the last.
 std::string RemoteDesktopFileText(const std::string& domain, const std::string& port, const std::string& username);

@@ -14,16 +14,42 @@ bool IsCommandLineSafe(char c)
     return c > ' ' && c < 0x7F && c != '"';
 }
 
+// Control characters (C0, DEL, C1) and the line and paragraph separators would break the line.
+bool IsFileLineSafe(wchar_t c)
+{
+    return c >= L' ' && (c < 0x7F || c > 0x9F) && c != 0x2028 && c != 0x2029;
+}
+
+template <class Text, class Safe>
+bool IsValueSafe(const Text& value, bool allowEmpty, Safe safeUnit)
+{
+    bool safe = (allowEmpty || !value.empty()) && value.size() <= kMaxRemoteValueLength;
+    for (size_t i = 0; safe && i < value.size(); ++i)
+        safe = safeUnit(value[i]);
+    return safe;
+}
+
+bool RefuseValue(const char* name)
+{
+    WriteLog("[KQvnc]远程参数不合法[%s],不启动远程工具", name);
+    return false;
+}
+
 } // namespace
 
 bool CheckRemoteValue(const char* name, const std::string& value, bool allowEmpty)
 {
-    bool safe = (allowEmpty || !value.empty()) && value.size() <= kMaxRemoteValueLength;
-    for (size_t i = 0; safe && i < value.size(); ++i)
-        safe = IsCommandLineSafe(value[i]);
-    if (!safe)
-        WriteLog("[KQvnc]远程参数不合法[%s],不启动远程工具", name);
-    return safe;
+    return IsValueSafe(value, allowEmpty, IsCommandLineSafe) || RefuseValue(name);
+}
+
+bool CheckRemoteFileValue(const char* name, const std::string& utf8Value, std::string& ansiValue, bool allowEmpty)
+{
+    // Bytes that are no UTF-8 become U+FFFD, which the code page has no form of.
+    std::wstring wide;
+    if (Utf8ToWide(utf8Value, wide) && IsValueSafe(wide, allowEmpty, IsFileLineSafe) && WideToAnsiExact(wide, ansiValue))
+        return true;
+    ansiValue.clear();
+    return RefuseValue(name);
 }
 
 bool DirectViewerArguments(const std::string& host, const std::string& password, std::string& arguments)

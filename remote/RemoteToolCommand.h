@@ -1,8 +1,8 @@
 #pragma once
-// What goes onto a remote tool's command line, and how the tools are started. Every value that a
-// peer or a page supplies (host, port, machine code, password, relay address) passes one check,
-// so that none can add an argument or a line; the tools start by their full path, never through
-// a search path.
+// What goes onto a remote tool's command line or into the Remote Desktop file, and how the tools
+// are started. Every value that a peer or a page supplies (host, port, machine code, password,
+// relay address, user name) passes one check, so that none can add an argument or a line; the
+// tools start by their full path, never through a search path.
 #include <string>
 
 // The longest value a tool's command line or Remote Desktop file takes.
@@ -16,6 +16,13 @@ const int kRelayPort = 12590;
 // kMaxRemoteValueLength characters; an empty value passes only when allowEmpty. A refused value
 // is logged by its name, never by its text (it may be a password).
 bool CheckRemoteValue(const char* name, const std::string& value, bool allowEmpty = false);
+// A value of a Remote Desktop file line, given in UTF-8: any printable character, spaces and
+// quotes included, but no control character (CR, LF, tab...) and no line or paragraph separator,
+// at most kMaxRemoteValueLength characters; ansiValue is the value in the ANSI code page, in
+// which the file is written, and a character that code page has no form of is refused. Logged
+// like CheckRemoteValue.
+bool CheckRemoteFileValue(const char* name, const std::string& utf8Value, std::string& ansiValue,
+                          bool allowEmpty = false);
 
 // The viewer's arguments, each value checked first; false (nothing built) when one is refused.
 // Direct: "-host=<host> -password=<password> -scale=auto -showwallpaper=yes -user8bit=no".

@@ -392,9 +392,9 @@ TEST_F(RemoteDesktop, RefusedTargetsWriteNothingAndStartNothing)
     const char* targets[] = {
         R"({"domain":"","username":"admin","port":"3389"})",
         R"({"domain":"10.1.2.3","username":"admin","port":""})",
-        R"({"domain":"10.1.2.3 /admin","username":"admin","port":"3389"})",
+        R"({"domain":"10.1.2.3\n/admin","username":"admin","port":"3389"})",
         R"({"domain":"10.1.2.3","username":"admin\r\npassword 51:b:1","port":"3389"})",
-        R"({"domain":"10.1.2.3","username":"ad\"min","port":"3389"})",
+        R"({"domain":"10.1.2.3","username":"ad\u0085min","port":"3389"})",
         R"({"domain":"10.1.2.3","username":"admin","port":"33\t89"})",
         R"(null)",
     };
@@ -410,6 +410,30 @@ TEST_F(RemoteDesktop, RefusedTargetsWriteNothingAndStartNothing)
     EXPECT_EQ(GetFileAttributesW(RemoteDesktopFilePath().c_str()), INVALID_FILE_ATTRIBUTES);
     Sleep(1500);
     EXPECT_TRUE(Starts(client).empty());
+}
+
+// Whatever another program left at the path is removed, never written through: a second name of
+// another file (a hard link) loses its name, and what cannot be removed is refused.
+TEST_F(RemoteDesktop, ANamePlantedAtThePathIsReplacedNeverFollowed)
+{
+    const std::wstring path = RemoteDesktopFilePath();
+    const std::wstring victim = AnsiToWideString(GetExeDir()) + L"\\victim.txt";
+    WriteWhole(victim, "not for the console");
+    ASSERT_TRUE(CreateHardLinkW(path.c_str(), victim.c_str(), nullptr));
+    std::string fileText;
+    ASSERT_TRUE(LaunchWatchingTheFile(fileText));
+    EXPECT_EQ("not for the console", ReadWhole(victim));
+    EXPECT_EQ(0u, fileText.find("screen mode id:i:0\r\n")) << fileText;
+    EXPECT_EQ("R:\\TesselMgr.rdp", WaitForStart(client, 1));
+    DeleteFileW(victim.c_str());
+
+    ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+    CKQVncAssembly3389 launcher;
+    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"admin","port":"3389"})")));
+    EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    RemoveDirectoryW(path.c_str());
+    Sleep(1500);
+    EXPECT_EQ(1u, Starts(client).size());
 }
 
 TEST_F(RemoteDesktop, AClientThatCannotStartLeavesTheFileAndFails)
