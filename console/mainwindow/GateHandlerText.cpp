@@ -24,6 +24,29 @@ std::string NoDataValues()
     return values;
 }
 
+// How a UTF-16 unit is written in a single-quoted script string; null when it stands as it is.
+const wchar_t* ScriptEscape(wchar_t c)
+{
+    switch (c) {
+    case L'\\':
+        return L"\\\\";
+    case L'\'':
+        return L"\\'";
+    case L'\r':
+        return L"\\r";
+    case L'\n':
+        return L"\\n";
+    case 0x2028:
+        return L"\\u2028";
+    case 0x2029:
+        return L"\\u2029";
+    case L'<':  // so that no "</script>" ends a script element around this one
+        return L"\\x3C";
+    default:
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 const std::string& NoPerformanceDataFragment()
@@ -72,31 +95,11 @@ std::wstring EscapeForSingleQuotedScript(const std::wstring& text)
     std::wstring escaped;
     escaped.reserve(text.size() + 16);
     for (const wchar_t c : text) {
-        switch (c) {
-        case L'\\':
-            escaped += L"\\\\";
-            break;
-        case L'\'':
-            escaped += L"\\'";
-            break;
-        case L'\r':
-            escaped += L"\\r";
-            break;
-        case L'\n':
-            escaped += L"\\n";
-            break;
-        case 0x2028:
-            escaped += L"\\u2028";
-            break;
-        case 0x2029:
-            escaped += L"\\u2029";
-            break;
-        case L'<':  // "</script>" cannot end a script element around this one
-            escaped += L"\\x3C";
-            break;
-        default:
+        const wchar_t* escape = ScriptEscape(c);
+        if (escape) {
+            escaped += escape;
+        } else {
             escaped += c;
-            break;
         }
     }
     return escaped;

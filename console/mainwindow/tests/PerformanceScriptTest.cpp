@@ -30,9 +30,10 @@ class PageEvents {
 public:
     bool OnBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, int)
     {
-        if (eventType == BrowserCreated && browser) {
+        if (browser) {
             browserId = browser->GetIdentifier();
-        } else if (eventType == LoadEnd) {
+        }
+        if (eventType == LoadEnd) {
             loaded = true;
         }
         return true;
