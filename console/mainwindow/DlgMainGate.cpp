@@ -94,7 +94,7 @@ void DlgMain::SetPerformanceViewing(const std::string& serverCode, bool on)
     m_gateClient.StartViewPerformance(serverCode);
     CLock hold(m_viewLock);
     if (m_viewGeneration != view) {
-        // Ended before the request named its server: the server goes with the view.
+        // Ended while its requests went out, perhaps before they named the server: it goes too.
         m_gateClient.SetCurrentServer(std::string());
     }
 }
