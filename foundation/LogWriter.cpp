@@ -35,15 +35,19 @@ size_t CutAtCharBoundary(const char* text, size_t length, size_t maxBytes)
 }
 
 // Writes control characters as escapes, so that no logged value (a peer's CR LF among them) can end
-// its line or start another. In every ANSI code page a byte below 0x20, or 0x7F, is a character of
-// its own, never the second byte of another.
+// its line and start another; line feeds that end the message (a format's own) stay, since no text
+// follows them. In every ANSI code page a byte below 0x20, or 0x7F, is a character of its own,
+// never the second byte of another.
 std::string EscapeControlCharacters(const char* text)
 {
+    size_t end = strlen(text);
+    while (end > 0 && text[end - 1] == '\n')
+        --end;
     std::string escaped;
-    for (const char* c = text; *c; ++c) {
-        const unsigned char byte = static_cast<unsigned char>(*c);
+    for (size_t i = 0; i < end; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x20 && byte != 0x7F) {
-            escaped += *c;
+            escaped += text[i];
         } else if (byte == '\r') {
             escaped += "\\r";
         } else if (byte == '\n') {
@@ -56,7 +60,7 @@ std::string EscapeControlCharacters(const char* text)
             escaped += hex;
         }
     }
-    return escaped;
+    return escaped + (text + end);
 }
 
 } // namespace

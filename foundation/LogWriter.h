@@ -11,7 +11,7 @@ public:
     // The log file path for that local date; a new date also runs the retention walk.
     std::string GetLogFilePath(const SYSTEMTIME& localNow);
     // One line: text with its control characters written as escapes ("\r", "\n", "\t", "\xHH"),
-    // so that a logged value can neither end the line nor forge another.
+    // so that a logged value cannot end the line and forge another; line feeds that end text stay.
     void WriteLine(const char* text);
     // WriteLine with the time given, so date changes can be exercised.
     void WriteLineAt(const char* text, const SYSTEMTIME& localTime);

@@ -121,6 +121,11 @@ TEST(LogWriterTest, ControlCharactersInValuesAreEscapedSoEachMessageIsOneLine)
                   MessageOf(added.substr(0, firstEnd + 1)));
         EXPECT_EQ(std::string("wide[") + c.logged + "]", MessageOf(added.substr(firstEnd + 1)));
     }
+    // A format's own line feed at the end stays: no text can follow it.
+    const std::string before = ReadFile(CurrentLog());
+    WriteLog("own line feed[%s]\n", "SRV\r\n");
+    const std::string added = ReadFile(CurrentLog()).substr(before.size());
+    EXPECT_EQ("own line feed[SRV\\r\\n]\n", MessageOf(added));
 }
 
 TEST(LogWriterTest, NarrowTextIsCutAt2045Bytes)
