@@ -89,12 +89,12 @@ void RunMainWindow(DlgMain& mainWindow, const std::string& account, const std::s
 }
 
 // Signs out while cleaning up; the sign-out gets at most kExitReportWaitMs.
-[[noreturn]] void NormalExit(CSingleInstance& instance, wchar_t* modulePath, void* reportingHistory)
+[[noreturn]] void NormalExit(CSingleInstance& instance, wchar_t* modulePath, DlgMain& mainWindow)
 {
-    HANDLE exitReport = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, ExitReportThread, reportingHistory, 0, nullptr));
+    HANDLE exitReport = reinterpret_cast<HANDLE>(_beginthreadex(
+        nullptr, 0, ExitReportThread, const_cast<uint8_t*>(&mainWindow.m_reportingHistory), 0, nullptr));
     instance.Close();
-    CConsoleExitActions actions;
+    CConsoleExitActions actions(mainWindow);
     CleanupOnExit(modulePath, GetExeDir(), actions);
     if (exitReport) {
         WaitForSingleObject(exitReport, kExitReportWaitMs);
@@ -146,5 +146,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     // Never destroyed: its detached workers keep running until the process ends.
     DlgMain& mainWindow = *new DlgMain;
     RunMainWindow(mainWindow, account, password, singleInstance.Handle(), jsEvent);
-    NormalExit(singleInstance, modulePath, const_cast<uint8_t*>(&mainWindow.m_reportingHistory));
+    NormalExit(singleInstance, modulePath, mainWindow);
 }

@@ -107,8 +107,11 @@ public:
     void RequestClientRemote(const std::string& clientIp, const std::string& serverCode, int toolType);
 
     // Page commands (JS command thread). Takes the front page call off the queue and carries it
-    // out; false when the queue was empty.
+    // out; false when the queue was empty or the window is closing.
     bool RunNextPageCall();
+    // Lets no page command begin and waits a bounded time for the one under way (main thread; the
+    // exit calls it before it ends the remote tools a command may have started).
+    void EndPageCalls();
     IMainWindowEnvironment& GetEnvironment() { return m_environment; }
     // Opens the loading window in server mode and gives it 500 ms to stand; the result names it
     // for ConfirmServerLoading.
@@ -168,7 +171,6 @@ private:
     void RefreshThread();
     void OpenDashboardThread();
     void StartJsCommandThread();
-    void EndPageCalls();
     bool RunNextPageCall(CPageCallQueue& queue);
     void StatisticsSenderThread();
     void ActivityReportThread();
