@@ -127,7 +127,7 @@ public:
     std::string m_account;
     std::string m_password;
     HANDLE m_hQuitEvent = nullptr;  // lent; null when the event could not be created
-    volatile uint8_t m_reportingHistory = 0;
+    std::atomic<int> m_reportingHistory{0};  // history reports in flight
 
     // What the tests and the gate handler read.
     const std::vector<NetbarGroupInfo>& GetGroups() const { return m_groups; }
