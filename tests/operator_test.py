@@ -24,7 +24,8 @@ import peerkit  # noqa: E402
 import demo_peers  # noqa: E402
 import web_service  # noqa: E402
 import web_service_demo  # noqa: E402
-from console_lifecycle_test import REMEMBERED, REMOTE_TOOL_FILES, announce_no_update, service_control  # noqa: E402
+from console_lifecycle_test import (REMEMBERED, REMOTE_TOOL_FILES, announce_no_update, read_log,  # noqa: E402
+                                    service_control)
 from console_page_test import CALLBACK_MARK, logged_text, page_console, wait_for_console_line  # noqa: E402
 from console_run import (PROBE, WM_LOGIN_ABORT, KeptSettings, close_main_window, install, start_console,  # noqa: E402
                          type_sign_in)
@@ -264,8 +265,10 @@ class OperatorTest(unittest.TestCase):
             self.assertEqual(0, console.wait(timeout=60))
             self.assertTrue(peerkit.wait_until(lambda: not tools_running(), timeout=5),
                             f"a remote tool outlived the console: {tools_running()}")
-        # The launch under way was waited for: its tool started, then the exit ended it.
-        self.assertEqual(1, len(read_lines(os.path.join(folder, "tvnviewer.exe.starts"))))
+        # The launch under way was waited for: its tool started before the exit, which ended it.
+        log = read_log(folder)
+        started, ended = log.find(b"\\tvnviewer.exe]"), log.find("Tarvo控制台 退出".encode("gbk"))
+        self.assertTrue(0 <= started < ended, log[-800:].decode("gbk", "replace"))
 
     def test_switching_account_restarts_the_console_without_auto_sign_in(self):
         folder = self.install("operator-switch")
