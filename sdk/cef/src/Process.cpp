@@ -104,8 +104,10 @@ void CefShutdown()
     }
     if (size_t open = OpenBrowserCount())
         RecordViolation("CefShutdown with " + std::to_string(open) + " open browser(s)");
-    // The scripts the renderer still runs or has queued end at the engine's next check.
+    // What the threads still run or have queued ends soon: scripts at the engine's next check,
+    // fetches at their next progress call.
     StopScripts(true);
+    StopFetching();
     PostTo(TID_RENDERER, [] {
         ReleaseAllPageContexts();
         ClearExtensions();

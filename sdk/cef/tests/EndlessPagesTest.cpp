@@ -1,6 +1,7 @@
-// What never ends in a page holds neither the other pages nor the shutdown: a script ends at its
-// time budget (at once when the layer shuts down), and a thread stuck in a task holds the shutdown
-// only so long.
+// What never ends in a page, a script or a fetch, holds neither the other pages nor the shutdown:
+// a script ends at its time budget (at once when the layer shuts down), leaving or closing a page
+// cancels its fetches, and a thread stuck in a task holds the shutdown only so long.
+#include <winsock2.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
@@ -16,7 +17,7 @@
 namespace {
 
 // Far longer than anything here takes when the layer lets go; far shorter than a page that never
-// ends would hold it.
+// ends, or sub-frames that wait minutes for their time-outs, would hold it.
 const int kLetGoWaitMs = 60000;
 const DWORD kShutdownDeadlineMs = 30000;
 
@@ -65,6 +66,61 @@ public:
     CefRefPtr<RecordingClient> client;
 };
 
+// A server that takes connections and never answers them: a fetch from it waits for its time-out.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(address);
+        EXPECT_EQ(0, bind(m_socket, reinterpret_cast<sockaddr*>(&address), length));
+        EXPECT_EQ(0, listen(m_socket, SOMAXCONN));
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        for (SOCKET taken : m_taken)
+            closesocket(taken);
+        closesocket(m_socket);
+        WSACleanup();
+    }
+    // A page whose sub-frames all come from here, as many as a page may have.
+    std::string PageOfSubFrames() const
+    {
+        std::string html = "<title>frames</title>";
+        for (int i = 0; i < 16; ++i)
+            html += "<iframe src='" + Address() + "/frame" + std::to_string(i) + "'></iframe>";
+        return DataPage(html);
+    }
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Takes the next connection; false when none came within the wait.
+    bool TakeConnection(int waitMs)
+    {
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(m_socket, &ready);
+        timeval wait = {waitMs / 1000, (waitMs % 1000) * 1000};
+        if (select(0, &ready, nullptr, nullptr, &wait) != 1)
+            return false;
+        SOCKET taken = accept(m_socket, nullptr, nullptr);
+        if (taken == INVALID_SOCKET)
+            return false;
+        m_taken.push_back(taken);
+        return true;
+    }
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    int m_port = 0;
+    std::vector<SOCKET> m_taken;
+};
+
 TEST(EndlessPages, AnEndlessScriptEndsAtItsBudgetAndTheOtherPagesGoOn)
 {
     LayerSession session;
@@ -98,6 +154,34 @@ TEST(EndlessPages, ShutdownStopsTheScriptsInTheEngine)
     ShutDownWithin(kShutdownDeadlineMs);
 }
 
+// The sub-frames' fetches would keep the IO thread for minutes; once the page is left or its
+// browser closed, the next page loads at once and no further sub-frame asks the server.
+TEST(EndlessPages, LeavingOrClosingAPageEndsItsFetches)
+{
+    const std::string next = DataPage("<title>next</title>");
+    const struct {
+        const char* how;
+        std::function<void(LayerSession&)> leave;
+    } cases[] = {
+        {"navigating away", [&](LayerSession& session) { EXPECT_TRUE(session.Navigate(next)); }},
+        {"closing its browser", [&](LayerSession& session) {
+             session.client->Browser()->GetHost()->CloseBrowser(true);
+             ASSERT_TRUE(session.client->WaitForClosed());
+             OtherBrowser other(next);
+             EXPECT_TRUE(other.client->WaitForLoads(1));
+         }},
+    };
+    for (const auto& when : cases) {
+        SCOPED_TRACE(when.how);
+        SilentServer server;
+        LayerSession session;
+        ASSERT_TRUE(session.Open(server.PageOfSubFrames()));
+        ASSERT_TRUE(server.TakeConnection(kLetGoWaitMs)) << "the first sub-frame's fetch";
+        when.leave(session);
+        EXPECT_FALSE(server.TakeConnection(0)) << "a sub-frame of the page left still fetched";
+    }
+}
+
 TEST(EndlessPages, AThreadStuckInATaskHoldsTheShutdownOnlySoLong)
 {
     auto release = std::shared_ptr<void>(CreateEventW(nullptr, TRUE, FALSE, nullptr), CloseHandle);
@@ -117,4 +201,16 @@ TEST(EndlessPages, AThreadStuckInATaskHoldsTheShutdownOnlySoLong)
     SetEvent(release.get());
 }
 
+// Last: the browser left open stays in the layer's list of browsers.
+TEST(EndlessPages, ShutdownEndsTheFetchOfAPageStillOpen)
+{
+    SilentServer server;
+    LayerSession session;
+    EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), session.client.get(), server.Address() + "/page",
+                                              CefBrowserSettings(), nullptr));
+    ASSERT_TRUE(server.TakeConnection(kLetGoWaitMs));
+    session.client->ForgetBrowser();
+    ShutDownWithin(kShutdownDeadlineMs);
+    session.expectedViolations = {"CefShutdown with 1 open browser(s)"};
+}
 }  // namespace
