@@ -15,11 +15,12 @@ std::mutex g_fetchLock;
 bool g_fetchingStopped = false;
 FetchCancel g_transferUnderWay;
 
-// False, with nothing started, when the fetch is cancelled or shutdown has begun.
+// False, with nothing started, once shutdown has begun. A cancelled fetch needs no check here:
+// libcurl asks the cancel flag before it connects.
 bool BeginTransfer(const FetchCancel& cancel)
 {
     std::lock_guard<std::mutex> guard(g_fetchLock);
-    if (g_fetchingStopped || (cancel && *cancel))
+    if (g_fetchingStopped)
         return false;
     g_transferUnderWay = cancel;
     return true;

@@ -16,7 +16,7 @@ struct PageDocument {
 };
 
 // Set when what the fetches of a page are for has gone (the page was left, its browser closed): a
-// transfer under way ends at its next progress call, one not started yet does not start.
+// transfer under way ends at its next progress call, one not started yet before it connects.
 using FetchCancel = std::shared_ptr<std::atomic<bool>>;
 FetchCancel NewFetchCancel();
 void CancelFetches(const FetchCancel& cancel);

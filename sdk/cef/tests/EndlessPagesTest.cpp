@@ -201,16 +201,22 @@ TEST(EndlessPages, AThreadStuckInATaskHoldsTheShutdownOnlySoLong)
     SetEvent(release.get());
 }
 
-// Last: the browser left open stays in the layer's list of browsers.
-TEST(EndlessPages, ShutdownEndsTheFetchOfAPageStillOpen)
+// Last: the browsers left open stay in the layer's list of browsers.
+TEST(EndlessPages, ShutdownEndsTheFetchesOfPagesStillOpen)
 {
     SilentServer server;
     LayerSession session;
     EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), session.client.get(), server.Address() + "/page",
                                               CefBrowserSettings(), nullptr));
     ASSERT_TRUE(server.TakeConnection(kLetGoWaitMs));
+    CefRefPtr<RecordingClient> queued = new RecordingClient();
+    EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), queued.get(), server.Address() + "/queued",
+                                              CefBrowserSettings(), nullptr));
+    // Once the UI thread has created it, its fetch waits on the IO thread behind the first one.
+    ASSERT_TRUE(CefTestRunOn(TID_UI, [] {}));
     session.client->ForgetBrowser();
+    queued->ForgetBrowser();
     ShutDownWithin(kShutdownDeadlineMs);
-    session.expectedViolations = {"CefShutdown with 1 open browser(s)"};
+    session.expectedViolations = {"CefShutdown with 2 open browser(s)"};
 }
 }  // namespace
