@@ -1,7 +1,9 @@
-"""The console under Wine with a dashboard that never ends its script and whose sub-frames come
-from a server that takes connections and never answers: the page's script ends at its time budget
-with the error on the page's console, the console's answers still reach the page, and the console,
-closed while a page script runs and the sub-frames wait, ends within a few seconds."""
+"""The console under Wine with service pages that never end their scripts and whose sub-frames
+come from a server that takes connections and never answers: the dashboard's script ends at its
+time budget with the error on the page's console, the console's answer still reaches the page, the
+netbar page the dashboard then asks for loads and answers although the dashboard's sub-frames were
+still waiting, and the console, closed while a page script runs and sub-frames wait, ends within a
+few seconds."""
 import os
 import socket
 import subprocess
@@ -17,11 +19,18 @@ from demo_peers import DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
 
 TIMEOUT_MARK = b'"Uncaught RangeError: execution timeout"'
+NETBAR_PAGE_MARK = b'"page SingleBar"'
 # After the page's own script: spins for ever, and so does every answer the console sends the page
-# once the page has shown it.
-ENDLESS_SCRIPT = ("var shown = JsHandleCallback;"
-                  "JsHandleCallback = function (text) { shown(text); for (;;) {} };"
-                  "for (;;) {}")
+# once the page has shown it; the dashboard's first answer also asks the console for a netbar's page.
+ENDLESS_SCRIPT = """
+var shown = JsHandleCallback, left = false;
+JsHandleCallback = function (text) {
+  shown(text);
+  if (page == "Dashboard" && !left) { left = true; frameCommand("GotoSingleNetbar", {"gid": "2001"}); }
+  for (;;) {}
+};
+for (;;) {}
+"""
 SUB_FRAMES = 16
 # Far longer than the console takes to close; far shorter than what a script that never ends, or
 # sixteen fetches waiting for their time-outs one after another, would hold it.
@@ -73,6 +82,7 @@ class StuckPageTest(unittest.TestCase):
                 self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD))
                 self.assertIsNotNone(wait_for_console_line(folder, TIMEOUT_MARK), page_console(folder))
                 self.assertIsNotNone(wait_for_console_line(folder, CALLBACK_MARK), page_console(folder))
+                self.assertIsNotNone(wait_for_console_line(folder, NETBAR_PAGE_MARK), page_console(folder))
                 self.assertTrue(peerkit.wait_until(lambda: silent.connections), "no sub-frame asked the server")
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 try:
