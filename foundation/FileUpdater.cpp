@@ -99,7 +99,8 @@ int UpdateWideFile(const std::wstring& newFile, const std::wstring& installedFil
 
     CreateDirectoryTree(installedFile);
     SetFileAttributesW(installedFile.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!CopyFileW(newFile.c_str(), installedFile.c_str(), FALSE) && !ReplaceThroughTemp(newFile, installedFile))
+    // Never a copy onto the installed file itself: one that fails part-way would leave it cut.
+    if (!ReplaceWithCopy(newFile, installedFile) && !ReplaceThroughTemp(newFile, installedFile))
         return Failed(newFile, installedFile);
 
     WriteLogW(L"文件更新成功[%s,%s]", newFile.c_str(), installedFile.c_str());

@@ -59,6 +59,26 @@ wchar_t AsDeviceNameCharacter(wchar_t c)
     }
 }
 
+std::wstring FolderOf(const std::wstring& path)
+{
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+// The copy gets normal attributes, so that it can be opened for the flush; its data is on the disk
+// when this returns.
+bool CopyAndFlush(const std::wstring& source, const std::wstring& copy)
+{
+    if (!CopyFileW(source.c_str(), copy.c_str(), FALSE) || !SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL))
+        return false;
+    HANDLE file = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool flushed = FlushFileBuffers(file) != FALSE;
+    CloseHandle(file);
+    return flushed;
+}
+
 } // namespace
 
 uint64_t GetTickCount64Compat()
@@ -161,4 +181,18 @@ bool IsDeviceName(const std::wstring& part)
         return false;
     std::wstring prefix = stem.substr(0, 3);
     return _wcsicmp(prefix.c_str(), L"COM") == 0 || _wcsicmp(prefix.c_str(), L"LPT") == 0;
+}
+
+bool ReplaceWithCopy(const std::wstring& source, const std::wstring& target)
+{
+    wchar_t staged[MAX_PATH] = {};
+    if (!GetTempFileNameW(FolderOf(target).c_str(), L"upd", 0, staged))
+        return false;
+    if (CopyAndFlush(source, staged) &&
+        MoveFileExW(staged, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DWORD error = GetLastError();
+    DeleteFileW(staged);
+    SetLastError(error);
+    return false;
 }

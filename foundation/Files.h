@@ -27,3 +27,8 @@ std::wstring CollapseBackslashes(std::wstring path);
 // also with an extension ("nul.txt"), with spaces before it, with the digits ¹ ² ³ and in
 // fullwidth letters, which best-fit conversions turn into those names.
 bool IsDeviceName(const std::wstring& part);
+
+// Copies source beside target under a temporary name, flushes it and renames it over target in one
+// step, so that target is always either the old file or the whole new one. False (the temporary
+// copy removed, target as it was) when any step fails.
+bool ReplaceWithCopy(const std::wstring& source, const std::wstring& target);
