@@ -34,11 +34,14 @@ def bring_loopback_up():
 
 
 def use_stand_in_name_server(folder):
-    """Only this mount namespace sees the replaced resolver settings."""
-    settings = os.path.join(folder, "resolv.conf")
-    with open(settings, "w") as f:
-        f.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
-    subprocess.run(["mount", "--bind", settings, os.path.realpath("/etc/resolv.conf")], check=True)
+    """Only this mount namespace sees the replaced resolver settings: names go to the name server
+    of resolv.conf (not to a resolver service the machine may run), and that is the stand-in."""
+    for name, text in (("resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"),
+                       ("nsswitch.conf", "passwd: files\ngroup: files\nshadow: files\nhosts: files dns\n")):
+        replacement = os.path.join(folder, name)
+        with open(replacement, "w") as f:
+            f.write(text)
+        subprocess.run(["mount", "--bind", replacement, os.path.realpath("/etc/" + name)], check=True)
 
 
 class HoldingNameServer:
