@@ -20,14 +20,16 @@ POST /__control takes plain JSON:
                                                    once each, in the order given
   {"op": "page_script", "script": S}               with --demo, the service's pages run S after their
                                                    own script (a page that acts at load)
+  {"op": "page_markup", "html": H}                 with --demo, the service's pages end their body with H
 An answer A is an object:
   "json": object      sent encrypted (its data.remote is sealed when "seal_remote" is true)
   "plain": text       this exact text sent encrypted
   "body": text        this exact body sent as it is
   "http": code        HTTP status (200 when missing)
   "delay": seconds    wait before answering
-Without a script each path gets a plausible default answer. With --demo the sign-in paths and the
-group list answer as web_service_demo.py says (demo accounts for trying the console by hand).
+A scripted answer comes first. Without one, with --demo the sign-in paths and the group list
+answer as web_service_demo.py says (demo accounts for trying the console by hand), and every other
+path gets a plausible default answer.
 GET serves the QR sign-in page and the portal's pages as qr_pages.py says, with its control ops.
 
 Every password, web token and remote code that crosses the service is appended to --secrets so
@@ -135,6 +137,7 @@ class Service:
             self.records = {}
             self.page_calls = []
             self.page_script = ""
+            self.page_markup = ""
 
     def script(self, command):
         path = command["path"]
@@ -157,12 +160,12 @@ class Service:
                     return calls
         return []
 
-    def next_answer(self, path):
+    def scripted_answer(self, path):
         with self.lock:
             queue = self.queues.get(path)
             if queue:
                 return queue.pop(0)
-            return self.answers.get(path) or DEFAULT_ANSWERS.get(path)
+            return self.answers.get(path)
 
     def record(self, path, request_json, linefeeds):
         with self.lock:
@@ -253,7 +256,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             calls = self.service.take_page_calls(self.path)
             with self.service.lock:
                 extra_script = self.service.page_script
-            self.send_text(200, web_service_demo.page(calls, extra_script, self.service.envelope.seal_url_safe), "text/html; charset=utf-8")
+                extra_markup = self.service.page_markup
+            self.send_text(200, web_service_demo.page(calls, extra_script, self.service.envelope.seal_url_safe,
+                                                      extra_markup), "text/html; charset=utf-8")
         elif not self.qr.serve(self):
             self.send_text(404, "<html><body>no such page</body></html>", "text/html")
 
@@ -274,7 +279,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_text(400, "<html><body>bad request body</body></html>", "text/html")
             return
         self.service.note_secrets(json.loads(request_json), SECRET_REQUEST_MEMBERS)
-        answer = self.demo_answer(path, request_json) or self.service.next_answer(path)
+        answer = (self.service.scripted_answer(path) or self.demo_answer(path, request_json)
+                  or DEFAULT_ANSWERS.get(path))
         if answer is None:
             self.send_text(404, "<html><body>no such path</body></html>", "text/html")
             return
@@ -312,6 +318,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif op == "page_script":
             with self.service.lock:
                 self.service.page_script = command["script"]
+            self.send_text(200, "{}")
+        elif op == "page_markup":
+            with self.service.lock:
+                self.service.page_markup = command["html"]
             self.send_text(200, "{}")
         elif op == "requests":
             self.send_text(200, compact_json({"requests": self.service.requests(command["path"])}))

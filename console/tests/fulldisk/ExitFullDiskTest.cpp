@@ -16,6 +16,7 @@ namespace {
 
 class NoActions : public IExitCleanupActions {
 public:
+    void EndPageCommands() override {}
     void KillTightVncViewers() override {}
     void ShutDownBrowserHost() override {}
     void UninitializeCom() override {}
