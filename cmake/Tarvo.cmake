@@ -81,6 +81,17 @@ function(tarvo_add_driven_gtest name)
                         TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+# Runs some tests of a GoogleTest executable once more in another locale: Wine takes the ANSI code
+# page from LC_ALL (C.UTF-8 gives 1252, with UTF-8 file names on the Linux side).
+# tarvo_add_locale_run(target LOCALE name FILTER gtest-filter [LOCKS ...])
+function(tarvo_add_locale_run target)
+  cmake_parse_arguments(L "" "LOCALE;FILTER" "LOCKS" ${ARGN})
+  string(MAKE_C_IDENTIFIER ${L_LOCALE} suffix)
+  add_test(NAME ${target}_${suffix} COMMAND ${target} --gtest_filter=${L_FILTER})
+  tarvo_set_test_properties(${target}_${suffix} "${L_LOCKS}" "" "")
+  set_tests_properties(${target}_${suffix} PROPERTIES ENVIRONMENT_MODIFICATION "LC_ALL=set:${L_LOCALE}")
+endfunction()
+
 function(tarvo_set_test_properties name locks labels timeout)
   if(NOT timeout)
     set(timeout 300)

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include "Files.h"
 #include "LauncherCopyCheck.h"
 
 namespace {
@@ -15,8 +16,7 @@ void ReplaceLauncher(const std::wstring& directory)
         return;
     if (!LauncherCopyIsVerified(directory + L"\\update", update))
         return;
-    const std::wstring installed = directory + L"\\TesselMgrLauncher.exe";
-    if (CopyFileW(update.c_str(), installed.c_str(), FALSE))
+    if (ReplaceWithCopy(update, directory + L"\\TesselMgrLauncher.exe"))
         DeleteFileW(update.c_str());
 }
 

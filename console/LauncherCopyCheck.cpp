@@ -54,9 +54,7 @@ std::wstring WithBackslashes(std::wstring path)
 bool LauncherCopyIsVerified(const std::wstring& updateDir, const std::wstring& copy)
 {
     const std::wstring manifest = updateDir + L"\\TesselMgr.txt";
-    std::string narrowCopy;
-    WideToAnsi(copy, narrowCopy);
-    const std::wstring digest = AnsiToWideString(Md5File(narrowCopy));
+    const std::wstring digest = AnsiToWideString(Md5FileW(copy));
     const CFileIdentity copyIdentity(copy);
     std::vector<std::wstring> sections;
     ReadManifestSections(manifest, sections);
@@ -66,6 +64,6 @@ bool LauncherCopyIsVerified(const std::wstring& updateDir, const std::wstring& c
             CFileIdentity(updateDir + L"\\" + WithBackslashes(entry.savePath)).SameAs(copyIdentity))
             return true;
     }
-    WriteLog("[TesselMgr]%s与TesselMgr.txt中的Md5不符，不替换升级程序", narrowCopy.c_str());
+    WriteLogW(L"[TesselMgr]%s与TesselMgr.txt中的Md5不符，不替换升级程序", copy.c_str());
     return false;
 }

@@ -14,22 +14,22 @@ namespace {
 
 const DWORD kSecondMoveRetryMs = 3000;
 
-std::string FileNamePart(const std::string& path)
+std::wstring FileNamePart(const std::wstring& path)
 {
-    size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-bool FileExists(const std::string& path)
+bool FileExists(const std::wstring& path)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // True when the installed file's version already is at least the new one's.
-bool InstalledVersionIsCurrent(const std::string& newFile, const std::string& installedFile)
+bool InstalledVersionIsCurrent(const std::wstring& newFile, const std::wstring& installedFile)
 {
-    std::wstring installedVersion = GetFileVersionString(AnsiToWideString(installedFile));
-    std::wstring newVersion = GetFileVersionString(AnsiToWideString(newFile));
+    std::wstring installedVersion = GetFileVersionString(installedFile);
+    std::wstring newVersion = GetFileVersionString(newFile);
     if (installedVersion.empty() || newVersion.empty() || installedVersion == L"1.0.0.1" ||
         newVersion == L"1.0.0.1" || CompareVersionW(newVersion.c_str(), installedVersion.c_str()) == 1)
         return false;
@@ -37,22 +37,22 @@ bool InstalledVersionIsCurrent(const std::string& newFile, const std::string& in
     return true;
 }
 
-bool MoveReplacing(const std::string& from, const std::string& to)
+bool MoveReplacing(const std::wstring& from, const std::wstring& to)
 {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 // Moves the installed file aside into "temp" and the new file into its place; puts the old file
 // back when the second move fails.
-bool ReplaceThroughTemp(const std::string& newFile, const std::string& installedFile)
+bool ReplaceThroughTemp(const std::wstring& newFile, const std::wstring& installedFile)
 {
     std::string temp = GetExeDir() + "\\temp";
     EnsureDirectory(temp);
-    std::string tempPath = CollapseBackslashes(temp + "\\" + FileNamePart(installedFile));
-    SetFileAttributesA(tempPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::wstring tempPath = CollapseBackslashes(AnsiToWideString(temp) + L"\\" + FileNamePart(installedFile));
+    SetFileAttributesW(tempPath.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!MoveReplacing(installedFile, tempPath)) {
-        WriteLog("第一步文件移动失败[%s,%s,%d]", installedFile.c_str(), tempPath.c_str(),
-                 static_cast<int>(GetLastError()));
+        WriteLogW(L"第一步文件移动失败[%s,%s,%d]", installedFile.c_str(), tempPath.c_str(),
+                  static_cast<int>(GetLastError()));
         return false;
     }
     if (MoveReplacing(newFile, installedFile))
@@ -60,23 +60,53 @@ bool ReplaceThroughTemp(const std::string& newFile, const std::string& installed
     Sleep(kSecondMoveRetryMs);
     if (MoveReplacing(newFile, installedFile))
         return true;
-    WriteLog("第二步文件移动失败[%s,%s,%d]", newFile.c_str(), installedFile.c_str(), static_cast<int>(GetLastError()));
+    WriteLogW(L"第二步文件移动失败[%s,%s,%d]", newFile.c_str(), installedFile.c_str(),
+              static_cast<int>(GetLastError()));
     if (!MoveReplacing(tempPath, installedFile))
-        WriteLog("第三步文件移动失败[%s,%s,%d]", tempPath.c_str(), installedFile.c_str(),
-                 static_cast<int>(GetLastError()));
+        WriteLogW(L"第三步文件移动失败[%s,%s,%d]", tempPath.c_str(), installedFile.c_str(),
+                  static_cast<int>(GetLastError()));
     return false;
 }
 
-int NotNeeded(const std::string& newFile, const std::string& installedFile)
+int NotNeeded(const std::wstring& newFile, const std::wstring& installedFile)
 {
-    WriteLog("文件不需要更新[%s,%s]", newFile.c_str(), installedFile.c_str());
+    WriteLogW(L"文件不需要更新[%s,%s]", newFile.c_str(), installedFile.c_str());
     return kUpdateNotNeeded;
 }
 
-int Failed(const std::string& newFile, const std::string& installedFile)
+int Failed(const std::wstring& newFile, const std::wstring& installedFile)
 {
-    WriteLog("文件更新失败[%s,%s]", newFile.c_str(), installedFile.c_str());
+    WriteLogW(L"文件更新失败[%s,%s]", newFile.c_str(), installedFile.c_str());
     return kUpdateFailed;
+}
+
+int UpdateWideFile(const std::wstring& newFile, const std::wstring& installedFile, const wchar_t* trayExeName)
+{
+    if (!FileExists(newFile))
+        return kUpdateNotNeeded;
+    if (InstalledVersionIsCurrent(newFile, installedFile))
+        return NotNeeded(newFile, installedFile);
+
+    std::string newMd5 = Md5FileW(newFile);
+    if (newMd5.empty()) {
+        WriteLog("升级文件MD5获取失败，判定更新失败");
+        return Failed(newFile, installedFile);
+    }
+    if (lstrcmpiA(newMd5.c_str(), Md5FileW(installedFile).c_str()) == 0) {
+        WriteLog("MD5一致，不更新");
+        return NotNeeded(newFile, installedFile);
+    }
+
+    CreateDirectoryTree(installedFile);
+    SetFileAttributesW(installedFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Never a copy onto the installed file itself: one that fails part-way would leave it cut.
+    if (!ReplaceWithCopy(newFile, installedFile) && !ReplaceThroughTemp(newFile, installedFile))
+        return Failed(newFile, installedFile);
+
+    WriteLogW(L"文件更新成功[%s,%s]", newFile.c_str(), installedFile.c_str());
+    if (trayExeName && lstrcmpiW(FileNamePart(newFile).c_str(), trayExeName) == 0)
+        KillProcessInExeDir(trayExeName);
+    return kUpdateDone;
 }
 
 } // namespace
@@ -88,33 +118,9 @@ int UpdateFile(std::string newFile, std::string installedFile, bool killTray)
 
 int UpdateFileEnding(std::string newFile, std::string installedFile, const wchar_t* trayExeName)
 {
-    newFile = CollapseBackslashes(newFile);
-    installedFile = CollapseBackslashes(installedFile);
-    if (!FileExists(newFile))
-        return kUpdateNotNeeded;
-    if (InstalledVersionIsCurrent(newFile, installedFile))
-        return NotNeeded(newFile, installedFile);
-
-    std::string newMd5 = Md5File(newFile);
-    if (newMd5.empty()) {
-        WriteLog("升级文件MD5获取失败，判定更新失败");
-        return Failed(newFile, installedFile);
-    }
-    if (lstrcmpiA(newMd5.c_str(), Md5File(installedFile).c_str()) == 0) {
-        WriteLog("MD5一致，不更新");
-        return NotNeeded(newFile, installedFile);
-    }
-
-    CreateDirectoryTree(AnsiToWideString(installedFile));
-    SetFileAttributesA(installedFile.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!CopyFileA(newFile.c_str(), installedFile.c_str(), FALSE) && !ReplaceThroughTemp(newFile, installedFile))
-        return Failed(newFile, installedFile);
-
-    WriteLog("文件更新成功[%s,%s]", newFile.c_str(), installedFile.c_str());
-    std::wstring newName = AnsiToWideString(FileNamePart(newFile));
-    if (trayExeName && lstrcmpiW(newName.c_str(), trayExeName) == 0)
-        KillProcessInExeDir(trayExeName);
-    return kUpdateDone;
+    // Every step works on characters: the second byte of a double-byte character may be 0x5C.
+    return UpdateWideFile(CollapseBackslashes(AnsiToWideString(newFile)),
+                          CollapseBackslashes(AnsiToWideString(installedFile)), trayExeName);
 }
 
 void WriteVersionIni()

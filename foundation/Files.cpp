@@ -42,6 +42,43 @@ bool IsEmptyOrDriveRoot(const std::string& dir)
     return PathIsRootA(full.data()) != FALSE;
 }
 
+// Fullwidth forms and the superscript digits, read as the ASCII characters best fit makes of them.
+wchar_t AsDeviceNameCharacter(wchar_t c)
+{
+    if (c >= 0xFF01 && c <= 0xFF5E)
+        return static_cast<wchar_t>(c - 0xFF01 + L'!');
+    switch (c) {
+    case 0x00B9:
+        return L'1';
+    case 0x00B2:
+        return L'2';
+    case 0x00B3:
+        return L'3';
+    default:
+        return c;
+    }
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+// The copy gets normal attributes, so that it can be opened for the flush; its data is on the disk
+// when this returns.
+bool CopyAndFlush(const std::wstring& source, const std::wstring& copy)
+{
+    if (!CopyFileW(source.c_str(), copy.c_str(), FALSE) || !SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL))
+        return false;
+    HANDLE file = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool flushed = FlushFileBuffers(file) != FALSE;
+    CloseHandle(file);
+    return flushed;
+}
+
 } // namespace
 
 uint64_t GetTickCount64Compat()
@@ -117,11 +154,45 @@ bool DeleteDirectoryTree(const std::string& dir)
     return RemoveDirectoryA(dir.c_str()) != FALSE;
 }
 
-std::string CollapseBackslashes(std::string path)
+std::wstring CollapseBackslashes(std::wstring path)
 {
     for (int pass = 0; pass < 5; ++pass) {
-        for (size_t at = path.find("\\\\"); at != std::string::npos; at = path.find("\\\\", at + 1))
-            path.replace(at, 2, "\\");
+        for (size_t at = path.find(L"\\\\"); at != std::wstring::npos; at = path.find(L"\\\\", at + 1))
+            path.replace(at, 2, L"\\");
     }
     return path;
+}
+
+bool IsDeviceName(const std::wstring& part)
+{
+    std::wstring plain;
+    for (wchar_t c : part)
+        plain += AsDeviceNameCharacter(c);
+    std::wstring stem = plain.substr(0, plain.find(L'.'));
+    stem.erase(stem.find_last_not_of(L' ') + 1);
+    if (stem.size() == 3) {
+        for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"}) {
+            if (_wcsicmp(stem.c_str(), device) == 0)
+                return true;
+        }
+        return false;
+    }
+    if (stem.size() != 4 || stem[3] < L'1' || stem[3] > L'9')
+        return false;
+    std::wstring prefix = stem.substr(0, 3);
+    return _wcsicmp(prefix.c_str(), L"COM") == 0 || _wcsicmp(prefix.c_str(), L"LPT") == 0;
+}
+
+bool ReplaceWithCopy(const std::wstring& source, const std::wstring& target)
+{
+    wchar_t staged[MAX_PATH] = {};
+    if (!GetTempFileNameW(FolderOf(target).c_str(), L"upd", 0, staged))
+        return false;
+    if (CopyAndFlush(source, staged) &&
+        MoveFileExW(staged, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DWORD error = GetLastError();
+    DeleteFileW(staged);
+    SetLastError(error);
+    return false;
 }

@@ -19,5 +19,16 @@ int CreateDirectoryTree(const std::wstring& path);
 // An empty path and a drive or share root are refused (false, nothing deleted).
 bool DeleteDirectoryTree(const std::string& dir);
 
-// Replaces every doubled backslash by one, in five passes (runs of up to 32 become one).
-std::string CollapseBackslashes(std::string path);
+// Replaces every doubled backslash by one, in five passes (runs of up to 32 become one). Works on
+// characters: a double-byte character whose second byte is 0x5C ("誠" in code page 936) stays whole.
+std::wstring CollapseBackslashes(std::wstring path);
+
+// One part of a path that opens a device in every folder: CON, PRN, AUX, NUL, COM1-9 and LPT1-9,
+// also with an extension ("nul.txt"), with spaces before it, with the digits ¹ ² ³ and in
+// fullwidth letters, which best-fit conversions turn into those names.
+bool IsDeviceName(const std::wstring& part);
+
+// Copies source beside target under a temporary name, flushes it and renames it over target in one
+// step, so that target is always either the old file or the whole new one. False (the temporary
+// copy removed, target as it was) when any step fails.
+bool ReplaceWithCopy(const std::wstring& source, const std::wstring& target);

@@ -5,18 +5,26 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "TextConvert.h"
+
 bool CFindFileBase::FindFiles(const std::string& dir)
 {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((dir + "\\*.*").c_str(), &data);
+    std::wstring wideDir;
+    if (!AnsiToWide(dir, wideDir))
+        return false;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((wideDir + L"\\*.*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return false;
 
     bool stopped = false;
     do {
-        if (data.cFileName[0] == '.')
+        // A name without an exact narrow spelling is left out: its best-fit spelling would name
+        // another file, "．．" under code page 1252 the parent folder.
+        std::string name;
+        if (data.cFileName[0] == L'.' || !WideToAnsiExact(data.cFileName, name))
             continue;
-        std::string path = dir + "\\" + data.cFileName;
+        std::string path = dir + "\\" + name;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             // A junction or link may lead outside the tree: never follow it.
             if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -26,7 +34,7 @@ bool CFindFileBase::FindFiles(const std::string& dir)
         } else {
             stopped = OnFindFile(path, data.nFileSizeLow);
         }
-    } while (!stopped && FindNextFileA(find, &data));
+    } while (!stopped && FindNextFileW(find, &data));
     FindClose(find);
     return stopped;
 }

@@ -137,6 +137,21 @@ std::string FinalHex(Md5Context& context)
     return hex;
 }
 
+// The digest of an opened file, which it closes; "" for no file.
+std::string Md5OfFile(FILE* file)
+{
+    if (!file)
+        return "";
+    Md5Context context;
+    Md5Init(context);
+    unsigned char chunk[1024];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        Md5Update(context, chunk, n);
+    fclose(file);
+    return FinalHex(context);
+}
+
 } // namespace
 
 std::string Md5Buffer(const char* data, int length)
@@ -154,17 +169,12 @@ std::string Md5String(const std::string& data)
 
 std::string Md5File(const std::string& path)
 {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return "";
-    Md5Context context;
-    Md5Init(context);
-    unsigned char chunk[1024];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0)
-        Md5Update(context, chunk, n);
-    fclose(file);
-    return FinalHex(context);
+    return Md5OfFile(fopen(path.c_str(), "rb"));
+}
+
+std::string Md5FileW(const std::wstring& path)
+{
+    return Md5OfFile(_wfopen(path.c_str(), L"rb"));
 }
 
 void Md5FileToBuffer(char* out, const std::string& path)

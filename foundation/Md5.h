@@ -20,5 +20,6 @@ std::string Md5String(const std::string& data);
 std::string Md5Buffer(const char* data, int length);
 // "" when the file cannot be opened.
 std::string Md5File(const std::string& path);
+std::string Md5FileW(const std::wstring& path);
 // Copies Md5File(path) with its terminating null into out (at least 33 bytes).
 void Md5FileToBuffer(char* out, const std::string& path);

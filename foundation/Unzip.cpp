@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "Files.h"
+
 namespace {
 
 const unsigned long kDirectoryAttribute = 0x10;
@@ -89,25 +91,6 @@ int ExtractItem(unzFile archive, const std::wstring& destDir)
     if (result != UNZ_OK)
         OutputDebugStringA("解压文件发生失败UnzipItem( hz, i, ze.name, 0, ZIP_FILENAME ) != ZR_OK ");
     return result;
-}
-
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 open a device in every folder, also with an extension
-// ("nul.txt") and with spaces before it.
-bool IsDeviceName(const std::wstring& part)
-{
-    std::wstring stem = part.substr(0, part.find(L'.'));
-    stem.erase(stem.find_last_not_of(L' ') + 1);
-    if (stem.size() == 3) {
-        for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"}) {
-            if (_wcsicmp(stem.c_str(), device) == 0)
-                return true;
-        }
-        return false;
-    }
-    if (stem.size() != 4 || stem[3] < L'1' || stem[3] > L'9')
-        return false;
-    std::wstring prefix = stem.substr(0, 3);
-    return _wcsicmp(prefix.c_str(), L"COM") == 0 || _wcsicmp(prefix.c_str(), L"LPT") == 0;
 }
 
 } // namespace

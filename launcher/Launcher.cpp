@@ -27,6 +27,7 @@ const char kLauncherExeName[] = "TesselMgrLauncher.exe";
 const char kPartialSuffix[] = ".part";
 
 // Separators are swapped before the conversion: a double-byte character may end in the byte '\\'.
+// A valid entry's path has an exact spelling (IsValidEntry), so this names the path that was checked.
 std::string ToAnsiWithSeparator(std::wstring path, wchar_t separator)
 {
     std::replace(path.begin(), path.end(), separator == L'/' ? L'\\' : L'/', separator);

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "Files.h"
+#include "TextConvert.h"
+
 namespace {
 
 const DWORD kValueChars = 512;
@@ -53,14 +56,19 @@ ManifestEntry ReadManifestEntry(const std::wstring& file, const std::wstring& se
 
 bool StaysInsideInstallDir(const std::wstring& relativePath)
 {
-    if (relativePath.empty() || IsSeparator(relativePath[0]) || relativePath.find(L':') != std::wstring::npos)
+    // The launcher's file calls take the path in the ANSI code page: one that has no exact spelling
+    // there would be checked here as one path and used as another ("．．＼" is "..\" under 1252).
+    std::string spelled;
+    if (relativePath.empty() || IsSeparator(relativePath[0]) || relativePath.find(L':') != std::wstring::npos ||
+        !WideToAnsiExact(relativePath, spelled))
         return false;
     size_t start = 0;
     while (start <= relativePath.size()) {
         size_t end = start;
         while (end < relativePath.size() && !IsSeparator(relativePath[end]))
             ++end;
-        if (relativePath.compare(start, end - start, L"..") == 0)
+        std::wstring part = relativePath.substr(start, end - start);
+        if (part == L".." || IsDeviceName(part))
             return false;
         start = end + 1;
     }

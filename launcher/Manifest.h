@@ -18,7 +18,8 @@ struct ManifestEntry {
 };
 
 ManifestEntry ReadManifestEntry(const std::wstring& file, const std::wstring& section);
-// False for a relative path that is empty, absolute, names a drive or climbs out with "..".
+// False for a relative path that is empty, absolute, names a drive or a device, climbs out with
+// "..", or has no exact spelling in the ANSI code page.
 bool StaysInsideInstallDir(const std::wstring& relativePath);
 // An md5 of exactly 32 characters and a save path that stays inside the installation directory.
 bool IsValidEntry(const ManifestEntry& entry);

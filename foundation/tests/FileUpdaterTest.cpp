@@ -114,6 +114,21 @@ TEST_F(FileUpdaterTest, DoubledBackslashesAndReadOnlyTargetsAreHandled)
     EXPECT_EQ("new", ReadWholeFile(m_installed + "\\a.txt"));
 }
 
+TEST_F(FileUpdaterTest, DoubleByteCharacterEndingInABackslashKeepsTheSeparatorAfterIt)
+{
+    // In code page 936 the second byte of "誠" is 0x5C: "誠\a.txt" holds no doubled backslash.
+    CreateDirectoryA((m_new + "\\誠").c_str(), nullptr);
+    WriteWholeFile(m_new + "\\誠\\a.txt", "new");
+    LogMark mark;
+    EXPECT_EQ(kUpdateDone, UpdateFile(m_new + "\\誠\\a.txt", m_installed + "\\\\誠\\a.txt", false));
+    EXPECT_EQ("new", ReadWholeFile(m_installed + "\\誠\\a.txt"));
+    EXPECT_FALSE(FileExists(m_installed + "\\誠a.txt"));
+    EXPECT_NE(std::string::npos,
+              mark.NewText().find("文件更新成功[" + m_new + "\\誠\\a.txt," + m_installed + "\\誠\\a.txt]"));
+    // The same file again is not needed: it is found where it was installed.
+    EXPECT_EQ(kUpdateNotNeeded, UpdateFile(m_new + "\\誠\\a.txt", m_installed + "\\誠\\a.txt", false));
+}
+
 TEST_F(FileUpdaterTest, UnreadableNewFileFails)
 {
     MakePair("locked.txt");

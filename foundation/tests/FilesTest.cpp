@@ -85,15 +85,45 @@ TEST(FilesTest, DeleteDirectoryTreeRemovesNestedContent)
 TEST(FilesTest, DoubledBackslashesCollapseInFivePasses)
 {
     struct Case {
-        std::string in, out;
+        std::wstring in, out;
     } cases[] = {
-        {"C:\\a\\b", "C:\\a\\b"},
-        {"C:\\\\a\\\\\\b", "C:\\a\\b"},
-        {"C:\\a" + std::string(32, '\\') + "b", "C:\\a\\b"},
-        {"C:\\a" + std::string(33, '\\') + "b", "C:\\a\\\\b"},
+        {L"C:\\a\\b", L"C:\\a\\b"},
+        {L"C:\\\\a\\\\\\b", L"C:\\a\\b"},
+        {L"C:\\a" + std::wstring(32, L'\\') + L"b", L"C:\\a\\b"},
+        {L"C:\\a" + std::wstring(33, L'\\') + L"b", L"C:\\a\\\\b"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.out, CollapseBackslashes(c.in)) << c.in;
+        EXPECT_EQ(c.out, CollapseBackslashes(c.in)) << (&c - cases);
+}
+
+TEST(FilesTest, DeviceNamesAreKnownInEverySpellingTheSystemOrBestFitReads)
+{
+    struct Case {
+        const wchar_t* part;
+        bool device;
+    } cases[] = {
+        {L"CON", true},
+        {L"nul.txt", true},
+        {L"Aux.tar.gz", true},
+        {L"com1", true},
+        {L"LPT9.log", true},
+        {L"nul .txt", true},
+        {L"COM\x00B9", true},     // superscript one
+        {L"lpt\x00B2.txt", true}, // superscript two
+        {L"Com\x00B3", true},     // superscript three
+        {L"\xFF23\xFF2F\xFF2E", true}, // fullwidth "CON"
+        {L"\xFF4E\xFF55\xFF4C\xFF0E\xFF54\xFF58\xFF54", true}, // fullwidth "nul.txt"
+        {L"COM\xFF11", true},     // fullwidth digit one
+        {L"console.txt", false},
+        {L"com10.txt", false},
+        {L"com0", false},
+        {L"lpt", false},
+        {L"xnul.txt", false},
+        {L"COM\x2074", false},    // superscript four: no device
+        {L"\xFF23\xFF2F", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.device, IsDeviceName(c.part)) << (&c - cases);
 }
 
 TEST(FilesTest, TickCountIsSixtyFourBitAndAdvances)

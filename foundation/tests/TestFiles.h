@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // What the log gained since the mark was made, as GBK bytes.
 class LogMark {
@@ -29,3 +30,13 @@ std::wstring RecordedCommandLine(const std::string& probePath);
 HANDLE StartProgram(const std::string& path, const std::string& args);
 // Whether the process ends within timeoutMs.
 bool Ends(HANDLE process, DWORD timeoutMs);
+
+struct ZipItem {
+    std::string name; // bytes as stored in the archive
+    std::string content;
+    bool folder = false;
+    bool utf8 = false; // the name is UTF-8, and the archive says so
+};
+
+// Writes an archive with exactly these item names, hostile ones included (replacing any file there).
+void MakeZip(const std::string& path, const std::vector<ZipItem>& items);

@@ -1,5 +1,9 @@
 #include "TestFiles.h"
 
+#include <gtest/gtest.h>
+
+#include <minizip/zip.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -83,4 +87,22 @@ HANDLE StartProgram(const std::string& path, const std::string& args)
 bool Ends(HANDLE process, DWORD timeoutMs)
 {
     return WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+}
+
+void MakeZip(const std::string& path, const std::vector<ZipItem>& items)
+{
+    DeleteFileA(path.c_str());
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(nullptr, zip);
+    for (const ZipItem& item : items) {
+        zip_fileinfo info = {};
+        info.external_fa = item.folder ? 0x10 : 0x20;
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip4_64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
+                                                  Z_DEFAULT_STRATEGY, nullptr, 0, 0, item.utf8 ? (1 << 11) : 0, 0));
+        if (!item.content.empty())
+            zipWriteInFileInZip(zip, item.content.data(), static_cast<unsigned>(item.content.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
 }

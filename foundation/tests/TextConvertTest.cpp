@@ -67,6 +67,28 @@ TEST(TextConvertTest, UnrepresentableAndInvalidCharactersAreReplacedNotRefused)
     EXPECT_EQ(L'b', wide[2]);
 }
 
+TEST(TextConvertTest, ExactConversionRefusesBestFitAndReplacements)
+{
+    struct Case {
+        const wchar_t* in;
+        bool exact;
+    } cases[] = {
+        {L"a\\\x4E2D\x6587.txt", true},
+        {L"\xFF0E\xFF0E\xFF3C", true}, // fullwidth forms have their own GBK codes
+        {L"COM\x00B9", false},         // best fit: "COM1"
+        {L"\x00A5", false},            // best fit: the fullwidth yen sign
+        {L"x\x0E01y", false},          // no GBK form: "?"
+        {L"", true},
+    };
+    for (const Case& c : cases) {
+        std::string out = "kept";
+        EXPECT_EQ(c.exact, WideToAnsiExact(c.in, out)) << (&c - cases);
+        std::string plain;
+        WideToAnsi(c.in, plain);
+        EXPECT_EQ(c.exact ? plain : "kept", out) << (&c - cases);
+    }
+}
+
 TEST(UrlEncodeTest, Table)
 {
     const std::pair<std::string, std::string> cases[] = {

@@ -1,37 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <minizip/zip.h>
-
 #include "TextConvert.h"
 #include "TestFiles.h"
 #include "Unzip.h"
 
 namespace {
-
-struct Item {
-    std::string name; // bytes as stored in the archive
-    std::string content;
-    bool folder = false;
-    bool utf8 = false;
-};
-
-// Writes an archive with exactly these item names, hostile ones included.
-void MakeZip(const std::string& path, const std::vector<Item>& items)
-{
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(nullptr, zip);
-    for (const Item& item : items) {
-        zip_fileinfo info = {};
-        info.external_fa = item.folder ? 0x10 : 0x20;
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip4_64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
-                                                  Z_DEFAULT_STRATEGY, nullptr, 0, 0, item.utf8 ? (1 << 11) : 0, 0));
-        if (!item.content.empty())
-            zipWriteInFileInZip(zip, item.content.data(), static_cast<unsigned>(item.content.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-}
 
 std::wstring W(const std::string& text)
 {

@@ -148,6 +148,27 @@ TEST_F(LauncherTest, DownloadFetchesOnlyValidChangedFilesAndKeepsThoseWhoseMd5Ma
     EXPECT_TRUE(LoggedWhole(text, "[TesselMgrLauncher] 文件" + Installed("same.dat") + " Md5与线上一致.\n"));
 }
 
+// Also run under code page 1252 (LC_ALL=C.UTF-8), where best fit spells the fullwidth "．．＼" as
+// "..\": neither pass may write outside the installation.
+TEST_F(LauncherTest, SavePathsThatBestFitWouldSpellAsParentFoldersStayInside)
+{
+    const std::string install = installDir + "\\outer\\install";
+    CreateDirectoryTree(AnsiToWideString(install + "\\"));
+    // A manifest in UTF-16 carries every character, whatever the ANSI code page.
+    const std::wstring manifest = L"\xFEFF[escape]\r\nmd5=" + AnsiToWideString(Md5String("escaped")) +
+                                  L"\r\nSavePath=\xFF0E\xFF0E\xFF3C\xFF0E\xFF0E\xFF3C" L"escape.dat\r\n";
+    Serve("TesselMgr.txt", std::string(reinterpret_cast<const char*>(manifest.data()), manifest.size() * 2));
+    // Where the best-fit spelling would fetch it from.
+    Serve("..\\..\\escape.dat", "escaped");
+
+    CLauncher launcher(environment, install, kServer);
+    launcher.DownloadNextUpdate();
+    launcher.ApplyPendingUpdate();
+
+    EXPECT_FALSE(FileExists(installDir + "\\outer\\escape.dat"));
+    EXPECT_FALSE(FileExists(installDir + "\\escape.dat"));
+}
+
 TEST_F(LauncherTest, VersionNotBelowTheManifestsSkipsTheDownload)
 {
     // A file with a version resource: the system's own library.
@@ -200,17 +221,22 @@ TEST_F(LauncherTest, ApplyInstallsValidEntriesButNeverTheLauncherItself)
     WriteWithFolders(Pending("skin\\main.xml"), "new skin");
     WriteWithFolders(Pending("TesselMgrLauncher.exe"), "next launcher");
     WriteWithFolders(Pending("short.dat"), "short");
+    // The second byte of "誠" in code page 936 is a backslash.
+    WriteWithFolders(Pending("誠\\a.txt"), "cjk");
     WriteWithFolders(Pending("TesselMgr.txt"),
                    Section("skin", Md5String("new skin"), "skin/main.xml") +
                        Section("self", Md5String("next launcher"), "TESSELMGRLAUNCHER.exe") +
                        Section("short", Md5String("short").substr(1), "short.dat") +
-                       Section("escape", Md5String("x"), "../../outside.dat"));
+                       Section("escape", Md5String("x"), "../../outside.dat") +
+                       Section("cjk", Md5String("cjk"), "誠/a.txt"));
 
     LogMark log;
     CLauncher(environment, installDir, kServer).ApplyPendingUpdate();
 
     EXPECT_EQ("new skin", ReadWholeFile(Installed("skin\\main.xml")));
     EXPECT_FALSE(FileExists(Pending("skin\\main.xml")));
+    EXPECT_EQ("cjk", ReadWholeFile(Installed("誠\\a.txt")));
+    EXPECT_FALSE(FileExists(Pending("誠\\a.txt")));
     EXPECT_EQ("running launcher", ReadWholeFile(Installed("TesselMgrLauncher.exe")));
     EXPECT_TRUE(FileExists(Pending("TesselMgrLauncher.exe")));
     EXPECT_FALSE(FileExists(Installed("short.dat")));

@@ -29,6 +29,11 @@ TEST(ManifestTest, SavePathMustStayInsideTheInstallation)
         {L"..\\evil.exe", false},        {L"skin/../../evil.exe", false}, {L"skin/..", false},
         {L"C:\\Windows\\evil.exe", false}, {L"C:evil.exe", false},     {L"\\evil.exe", false},
         {L"/evil.exe", false},           {L"\\\\host\\share\\x", false}, {L"x.txt:stream", false},
+        // Devices, also in the spellings best fit turns into device names.
+        {L"nul.txt", false},             {L"skin/COM\x00B9.txt", false}, {L"\xFF23\xFF2F\xFF2E", false},
+        // Only paths the ANSI code page spells exactly: best fit would turn "¥" into a separator
+        // under 932 (here 936 turns it into "￥", another file).
+        {L"a\x00A5..\x00A5evil.exe", false}, {L"\x0E01.txt", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.inside, StaysInsideInstallDir(c.path)) << c.path;

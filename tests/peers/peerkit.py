@@ -109,8 +109,9 @@ def wait_for_file(path, timeout=30.0):
     return path
 
 
-def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
+def run_gtest(exe, gtest_filter=None, env=None, timeout=240, preexec_fn=None):
     """Runs a GoogleTest executable under Wine, echoes its output and returns its exit code.
+    preexec_fn runs in the child before Wine starts (limits, signal dispositions).
 
     The output goes through a file, so Wine's helper processes cannot hold a pipe open. A program
     that ends before GoogleTest wrote its closing report counts as failed (1): under Wine a crash
@@ -128,7 +129,8 @@ def run_gtest(exe, gtest_filter=None, env=None, timeout=240):
     with tempfile.TemporaryFile() as output:
         try:
             code = subprocess.run([WINE64, exe, *args], cwd=os.path.dirname(exe), timeout=timeout,
-                                  env=full_env, stdout=output, stderr=subprocess.STDOUT).returncode
+                                  env=full_env, stdout=output, stderr=subprocess.STDOUT,
+                                  preexec_fn=preexec_fn).returncode
         except subprocess.TimeoutExpired:
             # What the program wrote before it hung shows where.
             output.write(f"\n{exe} did not end within {timeout} s\n".encode())

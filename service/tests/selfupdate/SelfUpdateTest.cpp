@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <minizip/zip.h>
-
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -24,29 +22,6 @@ namespace {
 
 const char kVersion[] = "2.1.8.8";
 const DWORD kShortWaitMs = 300;
-
-struct Item {
-    std::string name;
-    std::string content;
-    bool folder = false;
-};
-
-void MakeZip(const std::string& path, const std::vector<Item>& items)
-{
-    DeleteFileA(path.c_str());
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(nullptr, zip);
-    for (const Item& item : items) {
-        zip_fileinfo info = {};
-        info.external_fa = item.folder ? 0x10 : 0x20;
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip64(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                                Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0));
-        if (!item.content.empty())
-            zipWriteInFileInZip(zip, item.content.data(), static_cast<unsigned>(item.content.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-}
 
 std::string PeerBase(const char* kind)
 {
@@ -107,7 +82,7 @@ protected:
     }
 
     // Writes a package the peer serves under /files/<name>; returns its digest.
-    std::string Package(const std::string& name, const std::vector<Item>& items)
+    std::string Package(const std::string& name, const std::vector<ZipItem>& items)
     {
         MakeZip(packages + "\\" + name, items);
         return Md5File(packages + "\\" + name);
@@ -168,6 +143,30 @@ TEST(RelativeToFolderTest, OnlyTheLeadingFolderIsRemoved)
     }
 }
 
+// Also run under code page 1252 (LC_ALL=C.UTF-8), where best fit spells the fullwidth "．．＼" as
+// "..\": no package item may lead an installed file out of the installation.
+TEST(SelfUpdateBestFitTest, ItemNamesThatBestFitWouldSpellAsParentFoldersStayInside)
+{
+    const std::string root = FreshFolder("selfupdate-bestfit");
+    const std::string installation = root + "\\install";
+    CreateDirectoryA(installation.c_str(), nullptr);
+    CreateDirectoryA((installation + "\\update").c_str(), nullptr);
+    // Read as "x\..\..\TesselMgr\p.txt" the second item is the first one (a name read as
+    // beginning with "." would be skipped), and its target is one folder above the installation.
+    const std::string package = installation + "\\update\\TesselMgr.zip";
+    MakeZip(package, {{"p.txt", "payload"}, {u8"x＼．．＼．．＼TesselMgr＼p.txt", "payload", false, true}});
+    UpdateAnnouncement announcement;
+    announcement.download = "http://unused.test/TesselMgr.zip";
+    announcement.fileMd5 = Md5File(package);
+    announcement.version = "2.1.9.0";
+    CAnsweringHost host;
+
+    EXPECT_EQ(kSelfUpdateRestarted, CSelfUpdate(host, installation, kVersion, kShortWaitMs).Apply(announcement));
+
+    EXPECT_EQ("payload", ReadWholeFile(installation + "\\p.txt"));
+    EXPECT_FALSE(FileExists(root + "\\TesselMgr\\p.txt"));
+}
+
 TEST_F(SelfUpdateTest, VersionAndAnswersDecideWhetherThePackageIsInstalled)
 {
     struct Case {
@@ -221,10 +220,12 @@ TEST_F(SelfUpdateTest, QuestionShowsTheAnnouncedTextInTheAnsiCodePage)
 TEST_F(SelfUpdateTest, EveryFileGoesToItsRelativePathAndOnlyChangedOnesCount)
 {
     WriteWholeFile(Installed("same.txt"), "unchanged");
+    // The second byte of "誠" in code page 936 is a backslash.
     std::string md5 = Package("tree.zip", {{"same.txt", "unchanged"},
                                            {"skin/", "", true},
                                            {"skin/main.xml", "<new/>"},
-                                           {"skin/deep/deeper/icon.png", "png"}});
+                                           {"skin/deep/deeper/icon.png", "png"},
+                                           {"誠/a.txt", "cjk"}});
     Announce("2.1.9.0", md5, Url("HTTP", "files", "tree.zip"), "", 0);
     CAnsweringHost host;
     LogMark log;
@@ -233,8 +234,9 @@ TEST_F(SelfUpdateTest, EveryFileGoesToItsRelativePathAndOnlyChangedOnesCount)
 
     EXPECT_EQ("<new/>", ReadWholeFile(Installed("skin\\main.xml")));
     EXPECT_EQ("png", ReadWholeFile(Installed("skin\\deep\\deeper\\icon.png")));
+    EXPECT_EQ("cjk", ReadWholeFile(Installed("誠\\a.txt")));
     std::string text = log.NewText();
-    EXPECT_NE(std::string::npos, text.find("本次升级[3]个文件,[2]个文件需要升级,[1]个文件不需要升级")) << text;
+    EXPECT_NE(std::string::npos, text.find("本次升级[4]个文件,[3]个文件需要升级,[1]个文件不需要升级")) << text;
     EXPECT_NE(std::string::npos, text.find("DownFile url=" + Url("HTTP", "files", "tree.zip") + ",md5=,err=No error"))
         << text;
     ExpectCleanUpdateFolder();
@@ -325,7 +327,7 @@ TEST_F(SelfUpdateTest, HostileOrEmptyPackageInstallsNothing)
 {
     struct Case {
         const char* name;
-        std::vector<Item> items;
+        std::vector<ZipItem> items;
         SelfUpdateOutcome outcome;
         const char* logLine;
     } cases[] = {
@@ -346,7 +348,7 @@ TEST_F(SelfUpdateTest, HostileOrEmptyPackageInstallsNothing)
         EXPECT_EQ(c.outcome, Run(host));
 
         EXPECT_TRUE(host.events.empty());
-        for (const Item& item : c.items)
+        for (const ZipItem& item : c.items)
             EXPECT_FALSE(FileExists(Installed(item.name))) << item.name;
         EXPECT_NE(std::string::npos, log.NewText().find(c.logLine));
         ExpectCleanUpdateFolder();

@@ -1,0 +1,130 @@
+// Presses the QR sign-in as the sign-in dialog does (load scansign.dll from this folder, call its
+// export, free it right after) and reports what the library left behind, for
+// tests/scansign_unload_test.py:
+//   ScansignUnloadProbe refused  two presses whose QR page is refused at once, each window closed on
+//                                its error page; prints "winsock=<after the first>,<after the second>",
+//                                the Windows Sockets starts not yet cleaned up
+//   ScansignUnloadProbe hung     one press while the QR page's name lookup hangs: closes the window
+//                                once the file "query-held" appears here, frees the library, writes
+//                                "library-freed", waits for "answered" and 2 s more, then prints
+//                                "survived"; a lookup thread that returns into an unloaded library
+//                                ends the program before that
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "UITestApi.h"
+#include "UIWebBrowser.h"
+
+namespace {
+
+using ScansignExport = void(__cdecl*)(HWND owner, wchar_t* token, int tokenCap, wchar_t* extra, int extraCap);
+const DWORD kWaitMs = 20000;
+
+std::wstring Beside(const wchar_t* name)
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
+}
+
+bool Exists(const wchar_t* name)
+{
+    return GetFileAttributesW(Beside(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    for (DWORD waited = 0; waited < kWaitMs && !done(); waited += 50)
+        Sleep(50);
+    return done();
+}
+
+// WSAStartup calls not yet matched by WSACleanup: undone one by one, counted, and done again.
+int WinsockStartups()
+{
+    int count = 0;
+    while (WSACleanup() == 0)
+        ++count;
+    WSADATA data;
+    for (int i = 0; i < count; ++i)
+        WSAStartup(MAKEWORD(2, 2), &data);
+    return count;
+}
+
+bool ShowsErrorPage()
+{
+    HWND window = UiLib::Testing::FindProcessWindow(L"third_login_window");
+    HWND view = window ? FindWindowExW(window, nullptr, DuiLib::CWebBrowserUI::kViewClass, nullptr) : nullptr;
+    wchar_t title[64] = {};
+    return view && GetWindowTextW(view, title, 64) && wcscmp(title, L"无法显示此页") == 0;
+}
+
+// One press: the export runs on this thread while another one waits for ready() and closes its
+// window with the close code of its close button. False (with a line saying why) when the library
+// or its export is missing or ready() never held.
+bool Press(const std::function<bool()>& ready)
+{
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HMODULE library = LoadLibraryW(Beside(L"scansign.dll").c_str());
+    auto scansign = library ? reinterpret_cast<ScansignExport>(GetProcAddress(library, "scansign")) : nullptr;
+    bool wasReady = false;
+    if (scansign) {
+        std::thread closer([&ready, &wasReady] {
+            wasReady = WaitUntil(ready);
+            PostMessageW(UiLib::Testing::FindProcessWindow(L"third_login_window"), WM_CLOSE, 2, 0);
+        });
+        wchar_t token[256] = {};
+        wchar_t extra[256] = {};
+        scansign(owner, token, 256, extra, 256);
+        closer.join();
+    }
+    if (library)
+        FreeLibrary(library);
+    DestroyWindow(owner);
+    if (!wasReady)
+        printf(scansign ? "the QR window never got ready to close\n" : "no scansign.dll with its export\n");
+    return wasReady;
+}
+
+int Refused()
+{
+    if (!Press(ShowsErrorPage))
+        return 2;
+    int first = WinsockStartups();
+    if (!Press(ShowsErrorPage))
+        return 2;
+    printf("winsock=%d,%d\n", first, WinsockStartups());
+    return 0;
+}
+
+int Hung()
+{
+    if (!Press([] { return Exists(L"query-held"); }))
+        return 2;
+    CloseHandle(CreateFileW(Beside(L"library-freed").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!WaitUntil([] { return Exists(L"answered"); }))
+        return 3;
+    // The lookup's thread returns within moments of the answer.
+    Sleep(2000);
+    printf("survived\n");
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 2 && wcscmp(argv[1], L"refused") == 0)
+        return Refused();
+    if (argc == 2 && wcscmp(argv[1], L"hung") == 0)
+        return Hung();
+    return 1;
+}
