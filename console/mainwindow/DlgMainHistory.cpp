@@ -9,6 +9,7 @@
 #include "NetbarHistory.h"
 #include "NetbarServerItem.h"
 #include "NetbarServerList.h"
+#include "OwnedMessage.h"
 #include "Registry.h"
 #include "TextConvert.h"
 #include "WebApiClient.h"
@@ -83,7 +84,7 @@ void DlgMain::NavigateNewNetbar(const std::string& newName, const std::string& g
     NetbarInfo record;
     record.groupId = AnsiToWideString(gid);
     record.name = AnsiToWideString(newName);
-    SendMessageW(WM_MAIN_RENAME_NETBAR, 0, reinterpret_cast<LPARAM>(&record));
+    SendLentPointer(m_hWnd, WM_MAIN_RENAME_NETBAR, 0, &record);
 }
 
 void DlgMain::RenameNetbar(const NetbarInfo& record)
@@ -174,6 +175,6 @@ void DlgMain::LoadHistoryThread()
         return;
     }
     for (const std::string& gid : SplitHistoryText(text)) {
-        ::SendMessageW(m_hWnd, WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
+        SendLentPointer(m_hWnd, WM_MAIN_ADD_HISTORY, 0, gid.c_str());
     }
 }

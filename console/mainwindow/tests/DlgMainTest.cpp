@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "MainWindowSupport.h"
+#include "NetbarRowColours.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
 #include "WindowMessages.h"
@@ -16,6 +17,15 @@ namespace {
 bool IsSet(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
 bool IsTopmost(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// Posts a heap copy as the workers do and runs the window until it has taken it over.
+template <typename T>
+LRESULT PostCopy(HWND window, UINT message, WPARAM wParam, T value)
+{
+    const bool posted = PostOwnedCopy(window, message, wParam, std::move(value));
+    PumpMessages(20);
+    return posted ? 0 : 1;
+}
 
 }  // namespace
 
@@ -97,8 +107,7 @@ TEST(MainWindowMessages, TableThroughRealMessages)
          }},
         {"abnormal netbars are kept",
          [&] {
-             return SendMessageW(main.hwnd(), WM_MAIN_ABNORMAL_NETBARS, 0,
-                                 reinterpret_cast<LPARAM>(new std::string(R"({"data":[{"gid":"1101"}]})")));
+             return PostCopy(main.hwnd(), WM_MAIN_ABNORMAL_NETBARS, 0, std::string(R"({"data":[{"gid":"1101"}]})"));
          },
          [&] { EXPECT_EQ(std::vector<std::string>{"1101"}, main.window.GetAbnormalGids()); }},
         {"pending counts reach the function entries",
@@ -107,8 +116,7 @@ TEST(MainWindowMessages, TableThroughRealMessages)
              counts.red = 2;
              counts.all = 5;
              counts.num = 3;
-             return SendMessageW(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0,
-                                 reinterpret_cast<LPARAM>(new PendingCounts(counts)));
+             return PostCopy(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, counts);
          },
          [&] {
              std::vector<std::wstring> texts = ListTexts(all);
@@ -124,7 +132,7 @@ TEST(MainWindowMessages, TableThroughRealMessages)
          [&] { return SendMessageW(main.hwnd(), WM_MAIN_LIST_MODE, 0, 0); },
          [&] { EXPECT_TRUE(static_cast<NetbarServerItem*>(all->GetItemAt(0))->IsHighlighted()); }},
         {"list mode with a gid keeps it to locate",
-         [&] { return SendMessageW(main.hwnd(), WM_MAIN_LIST_MODE, 0, reinterpret_cast<LPARAM>("1102")); },
+         [&] { return SendLentPointer(main.hwnd(), WM_MAIN_LIST_MODE, 0, "1102"); },
          [&] { EXPECT_EQ("1102", all->GetLocateText()); }},
         {"dashboard wakes the refresh worker",
          [&] {
@@ -136,10 +144,10 @@ TEST(MainWindowMessages, TableThroughRealMessages)
         {"remote code result", [&] { return SendMessageW(main.hwnd(), WM_MAIN_REMOTE_CODE_RESULT, 1, 0); }, [] {}},
         {"a page call is taken over",
          [&] {
-             auto* calls = new std::vector<VARIANT>(1);
-             calls->front().vt = VT_BSTR;
-             calls->front().bstrVal = SysAllocString(L"FrameCommand");
-             return SendMessageW(main.hwnd(), WM_MAIN_JS_CALL, 7, reinterpret_cast<LPARAM>(calls));
+             std::vector<VARIANT> calls(1);
+             calls.front().vt = VT_BSTR;
+             calls.front().bstrVal = SysAllocString(L"FrameCommand");
+             return PostCopy(main.hwnd(), WM_MAIN_JS_CALL, 7, std::move(calls));
          },
          [] {}},
     };
@@ -160,6 +168,41 @@ TEST(MainWindowMessages, TableThroughRealMessages)
     ASSERT_NE(nullptr, located);
     EXPECT_TRUE(located->IsHighlighted());
     EXPECT_TRUE(all->GetLocateText().empty());
+}
+
+TEST(MainWindowMessages, PointersThisProcessDidNotHandOutAreIgnored)
+{
+    MainWindowUnderTest main;
+    main.LoadGroups(GroupJson({{"A:11", {"1101:a1:1", "1102:a2:1"}}}));
+    NetbarServerList* all = main.List(L"allList");
+    const std::vector<std::wstring> filled = ListTexts(all);
+    auto* marked = static_cast<NetbarServerItem*>(all->GetItemAt(3));
+    marked->SetItemBackground(kRowHighlightColour);
+    // A number another program might post: it points at nothing of this process.
+    const LPARAM foreign = 0x12345678;
+    const std::pair<UINT, WPARAM> messages[] = {
+        {WM_MAIN_JS_CALL, 7},        {WM_MAIN_GROUPS_LOADED, 0}, {WM_MAIN_PENDING_COUNTS, 0},
+        {WM_MAIN_ABNORMAL_NETBARS, 0}, {WM_MAIN_RENAME_NETBAR, 0}, {WM_MAIN_OPEN_NETBAR, 0},
+        {WM_MAIN_LIST_MODE, 0},      {WM_MAIN_ADD_HISTORY, 0},   {WM_MAIN_SHOW_LOADING, 1},
+    };
+    for (const auto& message : messages) {
+        ASSERT_TRUE(PostMessageW(main.hwnd(), message.first, message.second, foreign));
+    }
+    bool loadingShown = false;
+    RunSoon([&] {
+        if (HWND loading = FindWindowW(L"CLoadingDlg", nullptr)) {
+            loadingShown = true;
+            PostMessageW(loading, WM_CLOSE, 0, 0);
+        }
+    }, 150);
+    PumpMessages(300);
+    ASSERT_TRUE(IsWindow(main.hwnd()));
+    EXPECT_FALSE(loadingShown);
+    EXPECT_EQ(filled, ListTexts(all));
+    EXPECT_TRUE(marked->IsHighlighted()) << "a list mode was set";
+    EXPECT_EQ(2u, main.window.GetGroups().size());
+    EXPECT_TRUE(main.window.GetAbnormalGids().empty());
+    EXPECT_TRUE(main.window.GetHistory().empty());
 }
 
 TEST(MainWindowMessages, DialogsRunInNestedLoopsOwnedByTheWindow)
@@ -199,12 +242,13 @@ TEST(MainWindowMessages, ASecondLoadingWindowClosesTheFirst)
     HWND second = nullptr;
     RunWhenWindowAppears(L"CLoadingDlg", [&](HWND dialog) {
         first = dialog;
-        // The request bytes come as a heap copy the window owns.
-        PostOwnedCopy(main.hwnd(), WM_MAIN_SHOW_LOADING, 1, std::string("gate request"));
         RunSoon([&] {
             second = main.window.GetLoadingWindow();
             PostMessageW(second, WM_CLOSE, 0, 0);
         }, 300);
+        // The request bytes are lent for the call, which lasts as long as the second window stands.
+        const std::string request("gate request");
+        SendLentPointer(main.hwnd(), WM_MAIN_SHOW_LOADING, 1, &request);
     });
     SendMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, 0, 0);
     PumpMessages(500);

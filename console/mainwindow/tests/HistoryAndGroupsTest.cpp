@@ -7,6 +7,7 @@
 #include "MainWindowSupport.h"
 #include "NetbarHistory.h"
 #include "NetbarServerItem.h"
+#include "OwnedMessage.h"
 #include "PageAddresses.h"
 #include "Registry.h"
 #include "Settings.h"
@@ -31,7 +32,7 @@ const std::string kGroups = GroupJson({
 
 void AddHistory(HWND window, const char* gid)
 {
-    SendMessageW(window, WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid));
+    SendLentPointer(window, WM_MAIN_ADD_HISTORY, 0, gid);
 }
 
 std::vector<std::wstring> HistoryGids(const DlgMain& window)
@@ -231,7 +232,7 @@ TEST(Pages, TheOpenerCreatesTheOneBrowserAndLaterPagesNavigateIt)
 
     SendMessageW(main.hwnd(), WM_MAIN_SHOW_DASHBOARD, 0, 0);
     main.window.OpenPendingListPage();
-    SendMessageW(main.hwnd(), WM_MAIN_OPEN_NETBAR, 0, reinterpret_cast<LPARAM>(&main.window.GetGroups()[1].netbars[0]));
+    SendLentPointer(main.hwnd(), WM_MAIN_OPEN_NETBAR, 0, &main.window.GetGroups()[1].netbars[0]);
     main.window.OpenSingleBarPage("S1", "9");
     EXPECT_EQ((std::vector<std::string>{DashboardAddress(base, token), PendingListAddress(base, token),
                                         SingleBarAddress(base, token, "5", ""), SingleBarAddress(base, token, "9", "S1")}),

@@ -76,15 +76,15 @@ public:
         while (PeekMessageW(&msg, m_hwnd, 0, 0, PM_REMOVE)) {
             switch (msg.message) {
             case WM_MAIN_ABNORMAL_NETBARS:
-                seen.push_back("abnormal:" + *TakeOwnedCopy<std::string>(msg.lParam));
+                seen.push_back("abnormal:" + *TakeOwnedCopy<std::string>(msg.message, msg.lParam));
                 break;
             case WM_MAIN_GROUPS_LOADED: {
-                auto text = TakeOwnedCopy<std::string>(msg.lParam);
+                auto text = TakeOwnedCopy<std::string>(msg.message, msg.lParam);
                 seen.push_back("groups:" + (text ? *text : std::string("null")));
                 break;
             }
             case WM_MAIN_PENDING_COUNTS: {
-                auto counts = TakeOwnedCopy<PendingCounts>(msg.lParam);
+                auto counts = TakeOwnedCopy<PendingCounts>(msg.message, msg.lParam);
                 seen.push_back("counts:" + std::to_string(counts->red) + "/" + std::to_string(counts->all) + "/" +
                                std::to_string(counts->num));
                 break;
