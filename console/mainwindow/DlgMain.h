@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,9 @@ private:
     int CurrentTab() const;
     UiLib::CControlUI* SearchEdit() const;
 
+    // The last pending counts on the function entries of "allList".
+    void ShowPendingCounts();
+
     // Timers.
     void OnStartTimer();
     void OnRemoteSessionTimer();
@@ -227,6 +231,7 @@ private:
     NetbarServerList* m_historyList = nullptr;
     CRITICAL_SECTION m_abnormalLock;
     std::vector<std::string> m_abnormalGids;
+    std::optional<PendingCounts> m_pendingCounts;  // none until the first counts came
     // Shared with the JS command thread, which may outlive the window.
     std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>();
     std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
