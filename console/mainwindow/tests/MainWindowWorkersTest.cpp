@@ -179,6 +179,8 @@ TEST(RefreshData, PostsCopiesOfWhatChanged)
         {"an abnormal change with an empty group list posts the empty text", {"A3"}, {""}, {"5"}, {"9/3"},
          {"abnormal:A3", "groups:", "counts:3/9/5"}, {}},
         {"failed counters keep the labels", {"A3"}, {"G2"}, {"6"}, {"!", "!", "!"}, {"groups:G2"}, {2000, 2000}},
+        {"a failed group fetch keeps the list: a new abnormal list marks the last groups", {"A4"},
+         {"!", "!", "!"}, {"6"}, {"9/3"}, {"abnormal:A4", "groups:G2", "counts:3/9/6"}, {2000, 2000, 2000}},
     };
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.what);
