@@ -346,9 +346,10 @@ void DlgMain::Notify(UiLib::TNotifyUI& msg)
 
 void DlgMain::OnRefreshClicked()
 {
-    // One refresh per four whole seconds; clicks in between are dropped.
-    const int64_t now = m_environment.Now();
-    if (m_refreshClicked && now - m_lastRefreshClick < kRefreshGapSeconds) {
+    // One refresh per four seconds; clicks in between are dropped. Measured on the tick count: a
+    // wall clock set back must not refuse every click until it has caught up.
+    const uint64_t now = m_environment.TickMs();
+    if (m_refreshClicked && now - m_lastRefreshClick < kRefreshGapMs) {
         return;
     }
     SendMessageW(WM_MAIN_SHOW_DASHBOARD, 0, 0);

@@ -42,7 +42,7 @@ public:
     static constexpr UINT_PTR kRemoteSessionTimer = 2;  // 1000 ms while a gate session is pending
     static constexpr UINT_PTR kSearchIdleTimer = 3;     // 10 ms while a search is shown
     static constexpr int64_t kRemoteSessionTimeoutSeconds = 20;
-    static constexpr int64_t kRefreshGapSeconds = 4;
+    static constexpr uint64_t kRefreshGapMs = 4000;
     static constexpr int kNoSavedTab = -1;
     static const wchar_t kTitle[];
 
@@ -259,7 +259,7 @@ private:
     uint8_t m_retryViewOnly = 0;
     UiLib::CControlUI* m_allNetbarFlag = nullptr;
     UiLib::CControlUI* m_historyFlag = nullptr;
-    int64_t m_lastRefreshClick = 0;
+    uint64_t m_lastRefreshClick = 0;  // tick count of the last accepted refresh click
     bool m_refreshClicked = false;
     bool m_historyLoadStarted = false;
     std::string m_lastReportedHistory;

@@ -258,21 +258,32 @@ TEST(MainWindowMessages, ASecondLoadingWindowClosesTheFirst)
     EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
 }
 
-TEST(MainWindowNotifications, ThreeRefreshClicksWithinFourSecondsRefreshOnce)
+TEST(MainWindowNotifications, RefreshClicksRefreshOncePerFourSecondsOfTheTickCount)
 {
     MainWindowUnderTest main;
     HANDLE refresh = main.window.GetRefreshEvent();
-    WaitForSingleObject(refresh, 0);
-    int refreshes = 0;
-    for (int64_t second : {100, 102, 103, 104, 105}) {
-        main.environment.now = 1000000 + second;
+    struct Case {
+        const char* what;
+        uint64_t tickMs;
+        int64_t clockShift;  // the wall clock against the tick count, in seconds
+        bool refreshes;
+    };
+    const Case clicks[] = {
+        {"the first click", 100000, 0, true},
+        {"two seconds later", 102000, 0, false},
+        {"three seconds later", 103000, 0, false},
+        {"four seconds later", 104000, 0, true},
+        {"the wall clock set back an hour, a second later", 105000, -3600, false},
+        {"four seconds after the last refresh, the clock still back", 108000, -3600, true},
+        {"the wall clock set forward a day, a second later", 109000, 86400, false},
+    };
+    for (const Case& c : clicks) {
+        WaitForSingleObject(refresh, 0);
+        main.environment.tick = c.tickMs;
+        main.environment.now = 1000000 + static_cast<int64_t>(c.tickMs / 1000) + c.clockShift;
         ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"btnAddNetBarGroup"));
-        refreshes += IsSet(refresh);
-        if (second == 103) {
-            EXPECT_EQ(1, refreshes);
-        }
+        EXPECT_EQ(c.refreshes, IsSet(refresh)) << c.what;
     }
-    EXPECT_EQ(2, refreshes);  // 100 and 104
 }
 
 TEST(MainWindowNotifications, TabsSwitchPagesAndFlags)
