@@ -384,11 +384,12 @@ void DlgMain::OnListTabClicked()
 
 void DlgMain::ShowAccountPopup(UiLib::CControlUI* button)
 {
-    m_userInfoDlg = new DlgUserInfo(m_hWnd);  // modeless: it frees itself when it goes
-    if (!m_userInfoDlg->Create(m_hWnd, L"用户信息", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize)) {
-        m_userInfoDlg = nullptr;  // a window that failed during creation has freed itself
+    // Modeless: once its window stands it frees itself when it goes; until then it is freed here.
+    auto dialog = std::make_unique<DlgUserInfo>(m_hWnd);
+    if (!dialog->Create(m_hWnd, L"用户信息", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize)) {
         return;
     }
+    m_userInfoDlg = dialog.release();
     if (UiLib::CControlUI* label = m_userInfoDlg->GetAccountLabel()) {
         label->SetText(AnsiToWideString(m_account));
     }
