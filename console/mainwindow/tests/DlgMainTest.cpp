@@ -170,6 +170,26 @@ TEST(MainWindowMessages, TableThroughRealMessages)
     EXPECT_TRUE(all->GetLocateText().empty());
 }
 
+TEST(MainWindowMessages, GroupsLoadedWithNullReRunsThePendingSearchWithoutARebuild)
+{
+    MainWindowUnderTest main;
+    // The third group stands collapsed.
+    main.LoadGroups(GroupJson({{"A:11", {"1101:a1:1"}}, {"B:12", {"1201:b1:1", "1202:b2:1"}}}));
+    NetbarServerList* all = main.List(L"allList");
+    ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:11", L"WID:1101", L"G:12"}), ListTexts(all));
+    const int64_t firstRowKey = static_cast<NetbarServerItem*>(all->GetItemAt(3))->GetOrderKey();
+    ASSERT_EQ(0, SendLentPointer(main.hwnd(), WM_MAIN_LIST_MODE, 0, "1202"));
+
+    PostMessageW(main.hwnd(), WM_MAIN_GROUPS_LOADED, 0, 0);
+    PumpMessages(250);
+    ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:11", L"WID:1101", L"G:12", L"WID:1201",
+                                         L"WID:1202"}),
+              ListTexts(all));
+    EXPECT_EQ(firstRowKey, static_cast<NetbarServerItem*>(all->GetItemAt(3))->GetOrderKey()) << "rebuilt";
+    EXPECT_TRUE(static_cast<NetbarServerItem*>(all->GetItemAt(6))->IsHighlighted());
+    EXPECT_TRUE(all->GetLocateText().empty());
+}
+
 TEST(MainWindowMessages, PointersThisProcessDidNotHandOutAreIgnored)
 {
     MainWindowUnderTest main;

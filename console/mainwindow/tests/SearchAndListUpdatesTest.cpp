@@ -7,6 +7,8 @@
 #include "NetbarRowColours.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
+#include "PageAddresses.h"
+#include "Settings.h"
 #include "WindowMessages.h"
 
 using UiLib::Testing::PumpMessages;
@@ -140,6 +142,7 @@ TEST_F(SearchTest, WhileResultsShowTheEditKeepsTheFocusWithTheCaretAtTheEnd)
 
 TEST_F(SearchTest, ClickingAResultOpensItsPageWithoutServerCode)
 {
+    main.environment.RunWorker("OpenDashboardThread");  // the page browser
     Type(L"5120");
     ASSERT_EQ(1, main.List(L"searchList")->GetCount());
     auto* row = static_cast<NetbarServerItem*>(main.List(L"searchList")->GetItemAt(0));
@@ -151,6 +154,11 @@ TEST_F(SearchTest, ClickingAResultOpensItsPageWithoutServerCode)
     PostMessageW(main.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
     PumpMessages(40);
     EXPECT_TRUE(row->IsHighlighted());
+    const std::vector<std::string>& navigations = main.environment.browser->navigations;
+    ASSERT_FALSE(navigations.empty());
+    EXPECT_EQ(SingleBarAddress(GetSettings().webServiceUrl, main.window.GetWebToken(), "5120", ""), navigations.back());
+    ASSERT_EQ(1u, main.window.GetHistory().size());
+    EXPECT_EQ(L"5120", main.window.GetHistory()[0].gid);
 }
 
 TEST(AbnormalMarks, TheSwapWithAFixedLastPlaceFromTheExample)

@@ -320,9 +320,15 @@ TEST_F(NetbarListTest, TheHighlightLeavesWithItsRow)
     ASSERT_NE(nullptr, NetbarServerItem::HighlightedRow());
     all->RemoveAll();
     EXPECT_EQ(nullptr, NetbarServerItem::HighlightedRow());
-    // A later colour change on any row touches no row that has gone.
+    // A later colour change takes the highlight off the row that holds it now, not off one gone.
     Fill(MakeGroups(1, 1));
-    ItemWithGid(all, L"101")->SetItemBackground(kRowHoverColour);
+    auto* entry = static_cast<NetbarServerItem*>(all->GetItemAt(0));
+    ASSERT_TRUE(entry->IsHighlighted());
+    NetbarServerItem* row = ItemWithGid(all, L"101");
+    row->SetItemBackground(kRowHoverColour);
+    EXPECT_EQ(nullptr, NetbarServerItem::HighlightedRow());
+    EXPECT_EQ(kRowPlainColour, entry->GetLayoutColour());
+    EXPECT_EQ(kRowHoverColour, row->GetLayoutColour());
 }
 
 TEST_F(NetbarListTest, SortedHistoryPutsTheLastClickedRowFirstWithTheHighlight)
