@@ -215,7 +215,7 @@ void CLauncher::DownloadEntry(const std::wstring& section, const std::wstring& m
 {
     ManifestEntry entry = ReadManifestEntry(manifest, section);
     if (!IsValidEntry(entry)) {
-        WriteLog("[TesselMgrLauncher] 读取下载的配置文件项%ws为空.", section.c_str());
+        WriteLog("[TesselMgrLauncher] 读取下载的配置文件项%ws为空.\n", section.c_str());
         return;
     }
     std::string url = m_baseUrl + ToAnsiWithSeparator(entry.savePath, L'/');
@@ -229,7 +229,7 @@ void CLauncher::DownloadEntry(const std::wstring& section, const std::wstring& m
         return;
     }
     if (CompareMd5Text(AnsiToWideString(Md5File(installed)), entry.md5)) {
-        WriteLog("[TesselMgrLauncher] 文件%s Md5与线上一致.", installed.c_str());
+        WriteLog("[TesselMgrLauncher] 文件%s Md5与线上一致.\n", installed.c_str());
         return;
     }
     std::string target = UpdateDir() + relative;
@@ -263,7 +263,7 @@ int RunLauncher(ILauncherEnvironment& environment, const std::string& installDir
 {
     CInstanceEvent instance;
     if (instance.Existed()) {
-        WriteLog("[TesselMgrLauncher] Just allow one instance, exit!");
+        WriteLog("[TesselMgrLauncher] Just allow one instance, exit!\n");
         return 1;
     }
     CComApartment com;

@@ -61,10 +61,29 @@ std::string MakeAgentCommand(int type, const std::string& serverCode, const std:
 
 } // namespace
 
+bool IsDottedIpv4(const std::string& text)
+{
+    size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && (at >= text.size() || text[at++] != '.'))
+            return false;
+        const size_t start = at;
+        int value = 0;
+        while (at < text.size() && at - start < 3 && text[at] >= '0' && text[at] <= '9')
+            value = value * 10 + (text[at++] - '0');
+        // A leading zero reads as octal to some parsers and as decimal to others.
+        const size_t digits = at - start;
+        if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0'))
+            return false;
+    }
+    return at == text.size();
+}
+
 bool SendNetbarServerCommand(const std::string& ip, int type, std::string serverCode, std::string gid)
 {
     int agentPort = AgentPortFor(type);
-    if (agentPort == 0)
+    // The socket's address parser would stop at the first character it cannot take.
+    if (agentPort == 0 || !IsDottedIpv4(ip))
         return false;
     CUdpSocket socket;
     socket.Open(kAgentCommandLocalPort, kAnswerReceiveTimeoutMs);

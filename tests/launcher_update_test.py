@@ -173,7 +173,8 @@ class LauncherUpdateTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.path("res", "data.txt")))
         log = self.log_text()
         self.assertIn("没有找到TesselMgr.txt文件", log)
-        self.assertIn("读取下载的配置文件项short为空.", log)
+        # The whole record: its message ends with a line feed of its own before the writer's.
+        self.assertIn("  [TesselMgrLauncher] 读取下载的配置文件项short为空.\n\n", log)
         # The launcher walks no network adapter and names no setting it does not read.
         for absent in ("ip=", "mac=", "[Settings]"):
             self.assertNotIn(absent, log)

@@ -12,7 +12,7 @@ from console_run import CONSOLE_FILES  # noqa: E402
 
 TEST_KEY = "TestKey_16bytes!"
 # Codes and passwords the tests forward; none may reach the log.
-SECRETS = ("M1#pw", "VORPA-7", "123#pw", "123pw")
+SECRETS = ("M1#pw", "M1#p\"w", "VORPA-7", "123#pw", "123pw")
 
 
 class MainWindowGateTest(unittest.TestCase):

@@ -47,6 +47,10 @@ class NetbarAgentTest(unittest.TestCase):
         for gid in ("type-0", "type-1", "type-4", "type--1"):
             self.assertEqual([], self.commands(gid), gid)
 
+    def test_addresses_that_are_no_plain_dotted_ipv4_send_nothing(self):
+        self.assertEqual([], self.commands("not-dotted"))
+        self.assertEqual(3, len(self.commands("reach-dotted")))
+
     def test_held_local_ports(self):
         self.assertEqual([13009] * 3, [r["from"][1] for r in self.commands("from-13009")])
         self.assertEqual([], self.commands("no-port"))

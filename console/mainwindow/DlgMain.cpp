@@ -49,7 +49,9 @@ bool CarriesPointer(UINT message, WPARAM wParam)
 DlgMain::DlgMain(IMainWindowEnvironment& environment)
     : m_environment(environment), m_handlers(CreatePageCommandHandlers())
 {
-    // The gate ticker runs from now on; OnTick does nothing until performance data is viewed.
+    // The gate ticker runs from now on; OnTick does nothing (beyond taking the view lock) until
+    // performance data is viewed.
+    InitializeCriticalSection(&m_viewLock);
     m_environment.StartDetached("GateTicker", [this] { TickThread(); });
     InitializeCriticalSection(&m_webTokenLock);
     InitializeCriticalSection(&m_abnormalLock);
@@ -70,6 +72,7 @@ DlgMain::~DlgMain()
     if (m_hWnd && IsWindow(m_hWnd)) {
         DestroyWindow(m_hWnd);
     }
+    DeleteCriticalSection(&m_viewLock);
     DeleteCriticalSection(&m_browserLock);
     DeleteCriticalSection(&m_sessionLock);
     DeleteCriticalSection(&m_abnormalLock);
@@ -310,9 +313,10 @@ LRESULT DlgMain::ShowLoadingDlg(WPARAM wParam, LPARAM lParam)
     CLoadingDlg loading;
     LoadingRetryData data = {request ? request->data() : nullptr, request ? static_cast<int>(request->size()) : 0};
     loading.Configure(wParam, wParam == 1 ? (request ? reinterpret_cast<LPARAM>(&data) : 0) : lParam, m_hWnd);
-    SetLoadingWindow(loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize));
+    SetLoadingWindow(loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize),
+                     loading.GetMode() == CLoadingDlg::kClientMode);
     loading.ShowModal();
-    SetLoadingWindow(nullptr);
+    SetLoadingWindow(nullptr, false);
     return 0;
 }
 

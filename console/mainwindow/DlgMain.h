@@ -205,10 +205,20 @@ private:
     void ShowRemoteAssistDlg();
 
     // Gate handler and client remote launches.
-    void SetLoadingWindow(HWND loading);
-    void CloseLoadingWindow();
+    // forGateRequest: the window of the last gate request, which its answer may have beaten.
+    void SetLoadingWindow(HWND loading, bool forGateRequest);
+    // True when a loading window was open.
+    bool CloseLoadingWindow();
+    // What an answer through the gate closes: the request's loading window, or the one that has
+    // yet to open for it. True when a loading window was open.
+    bool CloseGateLoadingWindow();
+    // The last gate request pending again from now (a retry asks once more).
+    void RenewRemoteSession();
     void StartForwardedLaunch(int toolType, const std::string& code);
-    void QueueSessionUsage(const char* remoteType);
+    void QueueSessionUsage(const char* remoteType, bool started);
+    // Ends the view (the watchdog's end only while the view it judged is still the current one);
+    // true when one was on, the page then having had its blank chart.
+    bool EndPerformanceView(const std::string& serverCode, std::optional<uint64_t> judgedView);
     void CompleteTeamViewerRemote(std::string id, std::string password);
     void LaunchVorpaClient(std::string code);
     void LaunchTightVncRelay(std::string code);
@@ -246,17 +256,23 @@ private:
     bool m_openerShowsDashboard = false;
     RECT m_openerArea = {};
     std::atomic<bool> m_remoteBusy{false};
-    std::atomic<bool> m_viewingPerformance{false};
+    // The viewing flag and the gate client's viewed server change together under the view lock;
+    // each start or end of a view counts one generation.
+    CRITICAL_SECTION m_viewLock;
+    bool m_viewingPerformance = false;
+    uint64_t m_viewGeneration = 0;
     int m_watchdogTicks = 0;  // ticker thread only
     UiLib::CTabLayoutUI* m_tabFunction = nullptr;
     UiLib::CControlUI* m_searchEdit = nullptr;
     int m_savedTab = kNoSavedTab;
     CRITICAL_SECTION m_sessionLock;
     RemoteSession m_remoteSession;
+    // Under the session lock: what the last gate request asked for, whether its loading window
+    // has opened, and whether its answer came before that.
+    std::optional<RemoteSession> m_lastGateRequest;
+    bool m_gateLoadingShown = false;
+    bool m_gateAnsweredFirst = false;
     std::string m_gateAddress;
-    std::string m_retryClientIp;
-    std::string m_retryGid;
-    uint8_t m_retryViewOnly = 0;
     UiLib::CControlUI* m_allNetbarFlag = nullptr;
     UiLib::CControlUI* m_historyFlag = nullptr;
     uint64_t m_lastRefreshClick = 0;  // tick count of the last accepted refresh click

@@ -40,8 +40,13 @@ void DlgMain::StartGateReceiver() { m_environment.StartGateReceiver(m_gateClient
 
 bool DlgMain::OnTick()
 {
-    if (!m_viewingPerformance) {
-        return false;
+    uint64_t judgedView = 0;
+    {
+        CLock hold(m_viewLock);
+        if (!m_viewingPerformance) {
+            return false;
+        }
+        judgedView = m_viewGeneration;
     }
     if (++m_watchdogTicks < kWatchdogEveryTicks) {
         return false;
@@ -52,8 +57,7 @@ bool DlgMain::OnTick()
     if (lastData == 0) {
         return false;
     }
-    if (m_environment.Now() - lastData > kSilentViewSeconds) {
-        SetPerformanceViewing(std::string(), false);
+    if (m_environment.Now() - lastData > kSilentViewSeconds && EndPerformanceView(std::string(), judgedView)) {
         WriteLog("[GateServer]代理端15秒内没收到服务端性能数据,自动关闭查看性能数据");
     }
     return false;
@@ -75,16 +79,44 @@ bool DlgMain::OnPerformanceData(const char* fragment)
 
 void DlgMain::SetPerformanceViewing(const std::string& serverCode, bool on)
 {
-    if (on) {
-        m_gateClient.SetLastDataTime(m_environment.Now());
-        m_gateClient.StartViewPerformance(serverCode);
-        m_viewingPerformance = true;
+    if (!on) {
+        EndPerformanceView(serverCode, std::nullopt);
         return;
     }
-    if (m_viewingPerformance.exchange(false)) {
+    uint64_t view = 0;
+    {
+        CLock hold(m_viewLock);
+        view = ++m_viewGeneration;
+        m_gateClient.SetLastDataTime(m_environment.Now());
+        m_viewingPerformance = true;
+    }
+    // Its requests take up to a second, during which the view may end.
+    m_gateClient.StartViewPerformance(serverCode);
+    CLock hold(m_viewLock);
+    if (m_viewGeneration != view) {
+        // Ended while its requests went out, perhaps before they named the server: it goes too.
+        m_gateClient.SetCurrentServer(std::string());
+    }
+}
+
+bool DlgMain::EndPerformanceView(const std::string& serverCode, std::optional<uint64_t> judgedView)
+{
+    bool wasViewing = false;
+    {
+        // The flag and the viewed server change together.
+        CLock hold(m_viewLock);
+        if (judgedView && *judgedView != m_viewGeneration) {
+            return false;
+        }
+        ++m_viewGeneration;
+        wasViewing = m_viewingPerformance;
+        m_viewingPerformance = false;
+        m_gateClient.StopViewPerformance(serverCode);
+    }
+    if (wasViewing) {
         OnPerformanceData(NoPerformanceDataFragment().c_str());
     }
-    m_gateClient.StopViewPerformance(serverCode);
+    return wasViewing;
 }
 
 bool DlgMain::OnHolePunch(const unsigned char* payload)
@@ -160,33 +192,19 @@ void DlgMain::OnGateAddress(const std::string& address)
 
 void DlgMain::OnRetryRemote(WPARAM length, LPARAM data)
 {
+    // Only the loading window of a gate request offers a retry, and it always sends its bytes.
+    if (!data || length == 0 || length > static_cast<WPARAM>(kGateLargestPayload) + 1) {
+        return;
+    }
+    // Timer 2 may have given the first request up: the retry's answer finds a session pending.
+    RenewRemoteSession();
     // The bytes are the loading window's only during this call; the send runs on its own thread.
-    if (data) {
-        if (length == 0 || length > static_cast<WPARAM>(kGateLargestPayload) + 1) {
-            return;
-        }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-        std::vector<unsigned char> packet(bytes, bytes + length);
-        m_environment.StartDetached("RetryGateRequest", [this, packet] {
-            m_gateClient.EnterAddressLock();
-            const std::string gate = m_gateAddress;
-            m_gateClient.LeaveAddressLock();
-            m_gateClient.SendPacket(static_cast<int>(packet.size()), gate, packet.data(), 1);
-        });
-        return;
-    }
-    std::string clientIp;
-    std::string gid;
-    bool viewOnly = false;
-    {
-        CLock hold(m_sessionLock);
-        clientIp = m_retryClientIp;
-        gid = m_retryGid;
-        viewOnly = m_retryViewOnly != 0;
-    }
-    if (clientIp.empty() || gid.empty()) {
-        return;
-    }
-    m_environment.StartDetached("RetryTightVncViewer",
-                                [this, clientIp, gid, viewOnly] { LaunchTightVncViewer(clientIp, gid, viewOnly); });
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    std::vector<unsigned char> packet(bytes, bytes + length);
+    m_environment.StartDetached("RetryGateRequest", [this, packet] {
+        m_gateClient.EnterAddressLock();
+        const std::string gate = m_gateAddress;
+        m_gateClient.LeaveAddressLock();
+        m_gateClient.SendPacket(static_cast<int>(packet.size()), gate, packet.data(), 1);
+    });
 }

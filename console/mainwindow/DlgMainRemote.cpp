@@ -13,6 +13,7 @@
 #include "RemoteAsistDlg.h"
 #include "RemoteCode.h"
 #include "RemoteToolCommand.h"
+#include "RemoteToolType.h"
 #include "RemoteUsageReport.h"
 #include "StartupContext.h"
 #include "TextConvert.h"
@@ -20,25 +21,6 @@
 #include "WindowMessages.h"
 
 namespace {
-
-// "type" of commands 14 and 17, and the names the page gives the tools.
-enum RemoteToolType { RemoteToolXt800 = 1, RemoteToolTeamViewer = 2, RemoteToolVorpa = 3, RemoteToolTightVnc = 4 };
-
-const char* ToolName(int toolType)
-{
-    switch (toolType) {
-    case RemoteToolXt800:
-        return "XT800";
-    case RemoteToolTeamViewer:
-        return "TeamViewer";
-    case RemoteToolVorpa:
-        return "Vorpa";
-    case RemoteToolTightVnc:
-        return "TightVnc";
-    default:
-        return nullptr;
-    }
-}
 
 constexpr DWORD kWindowSendTimeoutMs = 5000;
 constexpr int kVorpaSearchTries = 20;
@@ -78,16 +60,39 @@ HWND DlgMain::GetLoadingWindow()
     return m_hLoadingWnd;
 }
 
-void DlgMain::SetLoadingWindow(HWND loading)
+void DlgMain::SetLoadingWindow(HWND loading, bool forGateRequest)
 {
-    CLock hold(m_sessionLock);
-    m_hLoadingWnd = loading;
-    if (loading) {
-        ++m_loadingWindowsShown;
+    bool answeredFirst = false;
+    {
+        CLock hold(m_sessionLock);
+        m_hLoadingWnd = loading;
+        if (loading) {
+            ++m_loadingWindowsShown;
+        }
+        if (loading && forGateRequest) {
+            m_gateLoadingShown = true;
+            answeredFirst = m_gateAnsweredFirst;
+        }
+    }
+    if (answeredFirst) {
+        ::PostMessageW(loading, WM_CLOSE, 0, 0);
     }
 }
 
-void DlgMain::CloseLoadingWindow()
+bool DlgMain::CloseGateLoadingWindow()
+{
+    {
+        CLock hold(m_sessionLock);
+        if (!m_gateLoadingShown) {
+            // The answer came before the request's loading window: that one closes as it stands.
+            m_gateAnsweredFirst = true;
+            return false;
+        }
+    }
+    return CloseLoadingWindow();
+}
+
+bool DlgMain::CloseLoadingWindow()
 {
     HWND loading = nullptr;
     {
@@ -97,6 +102,7 @@ void DlgMain::CloseLoadingWindow()
     if (loading) {
         SendMessageTimeoutW(loading, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, kWindowSendTimeoutMs, nullptr);
     }
+    return loading != nullptr;
 }
 
 bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::string& gid, bool viewOnly)
@@ -104,15 +110,14 @@ bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::strin
     if (clientIp.empty() || gid.empty()) {
         return false;
     }
-    {
-        CLock hold(m_sessionLock);
-        m_retryClientIp = clientIp;
-        m_retryGid = gid;
-        m_retryViewOnly = viewOnly;
+    // Anything else would reach the agent probe cut short by its address parser.
+    if (!IsDottedIpv4(clientIp)) {
+        WriteLog("[RemoteClient]客户端地址格式错误,未启动远程工具");
+        return false;
     }
     PostMessageW(WM_MAIN_SHOW_LOADING, 1, 0);
     std::string code;
-    // Without a code the loading window stays and offers the retry.
+    // Without a code the loading window stays; it shows the failure once its animation gives up.
     if (!CWebApiClient::GetRemoteCode(gid, clientIp, GetWebToken(), code) || code.empty()) {
         return false;
     }
@@ -134,27 +139,37 @@ bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::strin
         WriteLog("[RemoteClient]远程码格式错误,未启动远程工具");
     }
     CloseLoadingWindow();
-    {
-        CLock hold(m_sessionLock);
-        m_retryClientIp.clear();
-        m_retryGid.clear();
-    }
     return launched;
 }
 
 void DlgMain::BeginRemoteSession(const std::string& gid, const std::string& clientIp, const std::string& mac,
                                  const std::string& toolName, const std::string& pcname)
 {
+    RemoteSession request;
+    request.gid = gid;
+    request.clientAddress = clientIp;
+    request.mac = mac;
+    request.toolName = toolName;
+    request.pcName = pcname;
     {
         CLock hold(m_sessionLock);
+        m_lastGateRequest = request;
+        m_gateLoadingShown = false;
+        m_gateAnsweredFirst = false;
+    }
+    RenewRemoteSession();
+}
+
+void DlgMain::RenewRemoteSession()
+{
+    {
+        CLock hold(m_sessionLock);
+        if (!m_lastGateRequest) {
+            return;
+        }
+        m_remoteSession = *m_lastGateRequest;
         m_remoteSession.startTime = m_environment.Now();
         m_remoteSession.startTick = m_environment.TickMs();
-        m_remoteSession.gid = gid;
-        m_remoteSession.clientAddress = clientIp;
-        m_remoteSession.mac = mac;
-        m_remoteSession.toolName = toolName;
-        m_remoteSession.pcName = pcname;
-        m_remoteSession.answered = false;
     }
     // A window's timer belongs to its own thread.
     PostMessageW(WM_MAIN_START_SESSION_TIMER, 0, 0);
@@ -181,8 +196,7 @@ void DlgMain::RequestClientRemote(const std::string& clientIp, const std::string
 
 void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
 {
-    const char* toolName = ToolName(toolType);
-    if (!toolName || toolType == RemoteToolXt800) {
+    if (toolType != RemoteToolTeamViewer && toolType != RemoteToolVorpa && toolType != RemoteToolTightVnc) {
         return;
     }
     std::string machineCode;
@@ -196,7 +210,8 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
     {
         // Only an answer to this console's pending request of that tool starts it, and only once.
         CLock hold(m_sessionLock);
-        if (m_remoteSession.startTime == 0 || m_remoteSession.answered || m_remoteSession.toolName != toolName) {
+        if (m_remoteSession.startTime == 0 || m_remoteSession.answered ||
+            ClientToolTypeOf(m_remoteSession.toolName) != toolType) {
             return;
         }
         if (m_remoteBusy.exchange(true)) {
@@ -218,7 +233,7 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
     }
 }
 
-void DlgMain::QueueSessionUsage(const char* remoteType)
+void DlgMain::QueueSessionUsage(const char* remoteType, bool started)
 {
     RemoteUsage usage;
     {
@@ -234,21 +249,15 @@ void DlgMain::QueueSessionUsage(const char* remoteType)
         m_remoteSession.Clear();
     }
     usage.terminal = 2;
-    usage.started = true;
+    usage.started = started;
     QueueRemoteUsage(*this, usage);
 }
 
 void DlgMain::CompleteTeamViewerRemote(std::string, std::string)
 {
-    HWND loading = nullptr;
-    {
-        CLock hold(m_sessionLock);
-        loading = m_hLoadingWnd;
-    }
     // Without a loading window the session is left to timer 2.
-    if (loading) {
-        CloseLoadingWindow();
-        QueueSessionUsage(nullptr);
+    if (CloseGateLoadingWindow()) {
+        QueueSessionUsage(nullptr, true);
     }
     Sleep(1000);
     m_remoteBusy = false;
@@ -259,13 +268,13 @@ void DlgMain::LaunchVorpaClient(std::string code)
     // The tool reads its code from there.
     WriteRegString(AnsiToWideString(code), L"Software\\Vorpa\\LOGIN", HKEY_CURRENT_USER, L"AccessCode");
     RunAsAdministratorW(ConsoleToolPath(L"vorpa\\vorpaclient.exe").c_str(), L"");
-    CloseLoadingWindow();
+    CloseGateLoadingWindow();
     for (int i = 0; i < kVorpaSearchTries; ++i) {
         HWND tool = FindWindowW(nullptr, kVorpaWindowTitle);
         if (tool) {
             if (HWND button = FindChildTitled(tool, kVorpaAssistButton)) {
                 Sleep(kVorpaClickDelayMs);
-                CloseLoadingWindow();
+                CloseGateLoadingWindow();
                 SendMessageTimeoutW(tool, WM_COMMAND, kVorpaAssistCommand, reinterpret_cast<LPARAM>(button),
                                     SMTO_ABORTIFHUNG, kWindowSendTimeoutMs, nullptr);
             }
@@ -282,12 +291,11 @@ void DlgMain::LaunchTightVncRelay(std::string code)
     std::string machineCode;
     std::string password;
     std::string arguments;
-    if (SplitCode(code, machineCode, password) &&
-        RelayViewerArguments(GetRemoteServerIp(), password, machineCode, false, arguments)) {
-        StartViewer(arguments, kMaxRemoteValueLength);
-    }
-    CloseLoadingWindow();
-    QueueSessionUsage("TightVnc");
+    const bool launched = SplitCode(code, machineCode, password) &&
+                          RelayViewerArguments(GetRemoteServerIp(), password, machineCode, false, arguments) &&
+                          StartViewer(arguments, kMaxRemoteValueLength);
+    CloseGateLoadingWindow();
+    QueueSessionUsage("TightVnc", launched);
     Sleep(kVorpaClickDelayMs);
     m_remoteBusy = false;
 }

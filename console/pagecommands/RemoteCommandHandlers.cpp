@@ -8,6 +8,7 @@
 #include "NamedObject.h"
 #include "PageCommandAnswers.h"
 #include "PageCommandRequest.h"
+#include "RemoteToolType.h"
 #include "RemoteUsageReport.h"
 #include "SystemInfo.h"
 
@@ -15,29 +16,6 @@ namespace {
 
 const char kFailed[] = "操作失败";
 const int kClientTerminal = 2;
-
-// The tools a page may name for a client machine, by the "type" the gate carries. Vorpa also
-// stands for every name the console does not know.
-struct ClientTool {
-    const char* name;
-    int type;
-};
-const ClientTool kClientTools[] = {{"TeamViewer", 2}, {"XT800", 1}, {"Vorpa", 3}, {"TightVnc", 4}};
-const ClientTool& kDefaultClientTool = kClientTools[2];
-const int kTightVncType = 4;
-
-const ClientTool& ClientToolOf(const rapidjson::Value* param)
-{
-    if (IsStringMember(param, "remote_type")) {
-        const std::string name = RequestText(param, "remote_type");
-        for (const ClientTool& tool : kClientTools) {
-            if (name == tool.name) {
-                return tool;
-            }
-        }
-    }
-    return kDefaultClientTool;
-}
 
 // The "logoData" of the page: its netbar name and info text.
 void ReadLogo(const rapidjson::Value* logo, std::string& netbarName, std::string& info)
@@ -103,7 +81,9 @@ std::string CKQJ2CHandleClientRemote::Handle(const rapidjson::Document& request,
     if (!param) {
         return std::string();
     }
-    const ClientTool& tool = ClientToolOf(param);
+    // The page's text names the tool in the session and its record, whatever type it goes as.
+    const std::string toolName = RequestText(param, "remote_type");
+    const RemoteToolType toolType = ClientToolTypeOf(toolName);
     const std::string gid = RequestText(param, "gid");
     if (!IsStringMember(param, "ip") || !IsStringMember(param, "server_code")) {
         return std::string();
@@ -113,7 +93,7 @@ std::string CKQJ2CHandleClientRemote::Handle(const rapidjson::Document& request,
     const std::string pcname = RequestText(param, "pcname");
     const bool viewOnly = GetJsonInt(*param, "viewonly") == 1;
     bool launched = true;
-    if (tool.type == kTightVncType) {
+    if (toolType == RemoteToolTightVnc) {
         launched = dlg->LaunchTightVncViewer(ip, gid, viewOnly);
         RemoteUsage usage;
         usage.gid = gid;
@@ -121,15 +101,14 @@ std::string CKQJ2CHandleClientRemote::Handle(const rapidjson::Document& request,
         usage.pcName = pcname;
         usage.account = dlg->GetAccount();
         usage.terminal = kClientTerminal;
-        usage.remoteType = tool.name;
+        usage.remoteType = toolName;
         usage.version = kConsoleVersion;
         usage.durationMs = dlg->GetEnvironment().TickMs() - start;
         usage.started = launched;
         dlg->QueueStatistics(RemoteUsageRecord(usage, GetBootId("", mac)));
     } else {
-        // The session carries the tool's own name: the gate's answer is matched to it.
-        dlg->BeginRemoteSession(gid, ip, mac, tool.name, pcname);
-        dlg->RequestClientRemote(ip, RequestText(param, "server_code"), tool.type);
+        dlg->BeginRemoteSession(gid, ip, mac, toolName, pcname);
+        dlg->RequestClientRemote(ip, RequestText(param, "server_code"), toolType);
     }
     const rapidjson::Value* logo = FindRequestMember(param, "logoData");
     if (!logo || logo->IsNull()) {

@@ -69,6 +69,13 @@ std::string Section(const std::string& name, const std::string& md5, const std::
     return "[" + name + "]\nmd5=" + md5 + "\nSavePath=" + savePath + "\nVersion=" + version + "\n";
 }
 
+// Whether log holds a record whose message is exactly message: after the header's two spaces, up
+// to the line feed the writer ends every record with.
+bool LoggedWhole(const std::string& log, const std::string& message)
+{
+    return log.find("  " + message + "\n") != std::string::npos;
+}
+
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -135,10 +142,10 @@ TEST_F(LauncherTest, DownloadFetchesOnlyValidChangedFilesAndKeepsThoseWhoseMd5Ma
     EXPECT_FALSE(FileExists(Pending("same.dat")));
 
     std::string text = log.NewText();
-    EXPECT_NE(std::string::npos, text.find("[TesselMgrLauncher] 读取下载的配置文件项short为空."));
-    EXPECT_NE(std::string::npos, text.find("[TesselMgrLauncher] 读取下载的配置文件项escape为空."));
+    EXPECT_TRUE(LoggedWhole(text, "[TesselMgrLauncher] 读取下载的配置文件项short为空.\n"));
+    EXPECT_TRUE(LoggedWhole(text, "[TesselMgrLauncher] 读取下载的配置文件项escape为空.\n"));
     EXPECT_NE(std::string::npos, text.find("文件[" + std::string(kBase) + "corrupt.dat]MD5不一致，下载失败"));
-    EXPECT_NE(std::string::npos, text.find("[TesselMgrLauncher] 文件" + Installed("same.dat") + " Md5与线上一致."));
+    EXPECT_TRUE(LoggedWhole(text, "[TesselMgrLauncher] 文件" + Installed("same.dat") + " Md5与线上一致.\n"));
 }
 
 TEST_F(LauncherTest, VersionNotBelowTheManifestsSkipsTheDownload)
@@ -362,7 +369,7 @@ TEST_F(LauncherTest, SecondLauncherEndsWithOneAndDoesNothing)
     CloseHandle(held);
     EXPECT_TRUE(environment.runs.empty());
     EXPECT_TRUE(environment.downloads.empty());
-    EXPECT_NE(std::string::npos, log.NewText().find("[TesselMgrLauncher] Just allow one instance, exit!"));
+    EXPECT_TRUE(LoggedWhole(log.NewText(), "[TesselMgrLauncher] Just allow one instance, exit!\n"));
 
     EXPECT_EQ(0, RunLauncher(environment, installDir, kServer));
     EXPECT_EQ(1u, environment.runs.size());

@@ -3,6 +3,7 @@
 // lets them run, pages that are only noted.
 #include "DlgMain.h"
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -44,7 +45,13 @@ struct LiveWork {
 
 class FakeEnvironment : public IMainWindowEnvironment {
 public:
-    int64_t Now() override { return now; }
+    int64_t Now() override
+    {
+        if (beforeNow) {
+            beforeNow();
+        }
+        return now;
+    }
     uint64_t TickMs() override { return tick; }
     void StartDetached(const char* name, std::function<void()> body) override
     {
@@ -98,6 +105,9 @@ public:
     }
 
     int64_t now = 1000000;
+    // Runs at every reading of the clock, on the reading thread: a test's way in between a
+    // reader's steps.
+    std::function<void()> beforeNow;
     uint64_t tick = 50000;
     std::vector<std::string> started;
     std::vector<std::function<void()>> bodies;  // what each started worker would run

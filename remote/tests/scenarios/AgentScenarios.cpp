@@ -77,6 +77,18 @@ TEST(AgentCommand, OtherTypesSendNothing)
     }
 }
 
+TEST(AgentCommand, AnAddressThatIsNoPlainDottedIpv4SendsNothing)
+{
+    // The socket's address parser would read several of these as some address.
+    for (const char* ip : {"127.0.0.1 -x", "127.0.0.1x", " 127.0.0.1", "127.000.0.1", "0127.0.0.1", "127.0.0.1.",
+                           "127.0.0.1.9", "127.0.1", "127.0.0.256", "127..0.1", ""}) {
+        DWORD start = GetTickCount();
+        EXPECT_FALSE(SendNetbarServerCommand(ip, 3, "", "not-dotted")) << ip;
+        EXPECT_LT(GetTickCount() - start, 100u) << ip;
+    }
+    EXPECT_TRUE(SendNetbarServerCommand("127.0.0.1", 3, "", "reach-dotted"));
+}
+
 TEST(AgentCommand, TakenLocalPortsMoveToTheNextOrFail)
 {
     {

@@ -215,10 +215,12 @@ TEST_F(ClientRemoteRoads, ATeamViewerCodeClosesTheLoadingWindowAndReportsTheSess
     EXPECT_EQ(viewers, StartCount("tvnviewer.exe"));
 }
 
-TEST_F(ClientRemoteRoads, TheLoadingWindowsRetrySendsItsBytesToTheGateOnceMore)
+TEST_F(ClientRemoteRoads, TheLoadingWindowsRetrySendsItsBytesToTheGateOnceMoreAfterTimerTwoGaveItUp)
 {
     const size_t before = StartCount("tvnviewer.exe");
     main->window.BeginRemoteSession("G100", kAgentHost, "AA-BB", "TightVnc", "PC 1");
+    main->environment.now += 21;
+    ASSERT_TRUE(PumpUntilDone([] { return main->window.GetRemoteSession().startTime == 0; }));
     const std::vector<unsigned char> request =
         MakeForwardCommand("SRV0001", R"({"CommandCode":14,"ip":"127.0.0.1","type":4})");
     SendMessageW(main->hwnd(), WM_MAIN_REMOTE_RETRY, request.size(), reinterpret_cast<LPARAM>(request.data()));

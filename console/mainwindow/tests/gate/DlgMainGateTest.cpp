@@ -3,6 +3,7 @@
 // the pending session's timer is set from any thread, and the client roads' records.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "WindowMessages.h"
 
 using UiLib::Testing::PumpMessages;
+using UiLib::Testing::PumpUntil;
 
 namespace {
 
@@ -95,6 +97,9 @@ TEST_F(GateHandler, AForwardedCodeStartsItsToolOnlyForTheRequestPendingForThatTo
         {"answer for another tool", "Vorpa", 4, "M1#pw", nullptr},
         {"TightVnc", "TightVnc", 4, "M1#pw", "LaunchTightVncRelay"},
         {"Vorpa", "Vorpa", 3, "VORPA-7", "LaunchVorpaClient"},
+        {"a name the console does not know went as Vorpa", "abc", 3, "VORPA-7", "LaunchVorpaClient"},
+        {"no name went as Vorpa", "", 3, "VORPA-7", "LaunchVorpaClient"},
+        {"a name the console does not know is no TightVnc request", "abc", 4, "M1#pw", nullptr},
         {"TeamViewer", "TeamViewer", 2, "123#pw", "CompleteTeamViewerRemote"},
         {"XT800 is never acted on", "XT800", 1, "1#2", nullptr},
         {"no #", "TeamViewer", 2, "123pw", nullptr},
@@ -133,11 +138,12 @@ TEST_F(GateHandler, ADuplicatedAnswerStartsNothingAfterTheFirstLaunchEnded)
     EXPECT_EQ(1u, CountStarted(main.environment, "LaunchVorpaClient"));
 }
 
-TEST_F(GateHandler, ATightVncAnswerQueuesOneRecordAndEndsTheSession)
+TEST_F(GateHandler, ATightVncAnswerWhoseViewerIsRefusedQueuesOneRecordSayingSoAndEndsTheSession)
 {
     Pending("TightVnc");
     main.environment.tick += 2500;
-    const UdpPacket answer = RemoteCodeAnswer(4, "M1#pw");
+    // A password that could add an argument: the viewer is not started.
+    const UdpPacket answer = RemoteCodeAnswer(4, "M1#p\"w");
     main.window.OnForwardedMessage(&answer);
     ASSERT_EQ(1u, CountStarted(main.environment, "LaunchTightVncRelay"));
     main.environment.bodies.back()();
@@ -145,7 +151,7 @@ TEST_F(GateHandler, ATightVncAnswerQueuesOneRecordAndEndsTheSession)
     ASSERT_EQ(1u, queued.size());
     const std::string& record = queued.front();
     for (const char* part : {"trv_gid=G100", "mac=AA-BB", "pcname=PC%20", "terminal=2", "remotetype=TightVnc",
-                             "time=2500", "result=1", "operation=1"}) {
+                             "time=2500", "result=0", "operation=1"}) {
         EXPECT_NE(std::string::npos, record.find(part)) << part << " in " << record;
     }
     EXPECT_EQ(0, main.window.GetRemoteSession().startTime);
@@ -153,6 +159,66 @@ TEST_F(GateHandler, ATightVncAnswerQueuesOneRecordAndEndsTheSession)
     main.environment.now += 30;
     PumpMessages(1200);
     EXPECT_EQ(1u, main.window.GetQueuedStatistics().size());
+}
+
+TEST_F(GateHandler, ARetryAfterTimerTwoGaveTheRequestUpAwaitsItsAnswerAgain)
+{
+    Pending("TightVnc");
+    main.environment.now += 21;
+    PumpMessages(1300);
+    ASSERT_EQ(1u, main.window.GetQueuedStatistics().size()) << "timer 2 reports the unanswered request";
+    ASSERT_EQ(0, main.window.GetRemoteSession().startTime);
+
+    const std::vector<unsigned char> request =
+        MakeForwardCommand("SRV0001", R"({"CommandCode":14,"ip":"10.0.0.5","type":4})");
+    SendMessageW(main.hwnd(), WM_MAIN_REMOTE_RETRY, request.size(), reinterpret_cast<LPARAM>(request.data()));
+    const RemoteSession renewed = main.window.GetRemoteSession();
+    EXPECT_EQ(main.environment.now, renewed.startTime);
+    EXPECT_EQ("G100", renewed.gid);
+    EXPECT_EQ("TightVnc", renewed.toolName);
+    EXPECT_EQ(1u, CountStarted(main.environment, "RetryGateRequest"));
+    const UdpPacket answer = RemoteCodeAnswer(4, "M1#pw");
+    main.window.OnForwardedMessage(&answer);
+    EXPECT_EQ(1u, CountStarted(main.environment, "LaunchTightVncRelay"));
+}
+
+TEST_F(GateHandler, AnAnswerThatCameBeforeTheLoadingWindowClosesItAsItOpens)
+{
+    struct Case {
+        const char* tool;
+        int type;
+        const char* code;
+        const char* launch;
+    };
+    const Case cases[] = {{"TightVnc", 4, "M1#pw", "LaunchTightVncRelay"},
+                          {"TeamViewer", 2, "123#pw", "CompleteTeamViewerRemote"}};
+    for (const Case& c : cases) {
+        Pending(c.tool);
+        const UdpPacket answer = RemoteCodeAnswer(c.type, c.code);
+        main.window.OnForwardedMessage(&answer);
+        ASSERT_EQ(c.launch, main.environment.started.back()) << c.tool;
+        main.environment.bodies.back()();
+        // The request's thread waits in its sent message until the loading window has closed; this
+        // thread runs that window's modal loop, which a loading window that stays is closed from.
+        std::atomic<bool> done{false};
+        std::atomic<bool> stayed{false};
+        std::thread page([&] {
+            main.window.RequestClientRemote("10.0.0.5", "SRV0001", c.type);
+            done = true;
+        });
+        std::thread guard([&] {
+            for (const DWORD start = GetTickCount(); !done; Sleep(50)) {
+                if (GetTickCount() - start > 3000) {
+                    stayed = true;
+                    PostMessageW(main.window.GetLoadingWindow(), WM_CLOSE, 0, 0);
+                }
+            }
+        });
+        PumpUntil([&] { return done.load(); }, 10000);
+        page.join();
+        guard.join();
+        EXPECT_FALSE(stayed) << c.tool << ": the loading window stayed";
+    }
 }
 
 TEST_F(GateHandler, BadForwardedMessagesStartNothing)
@@ -206,8 +272,12 @@ TEST_F(GateHandler, ViewingOffBlanksTheChartOnceAndOnlyWhenViewing)
     EXPECT_EQ(2u, scripts.size());
 }
 
-TEST_F(GateHandler, ARetryWithoutBytesOrKeptLaunchDoesNothing)
+TEST_F(GateHandler, ARetryWithoutBytesDoesNothingEvenAfterAClientViewerGotNoCode)
 {
+    // No web service is set: the viewer's code never comes, and its loading window is only posted.
+    EXPECT_FALSE(main.window.LaunchTightVncViewer("10.0.0.5", "G100", false));
+    MSG shown;
+    EXPECT_TRUE(PeekMessageW(&shown, main.hwnd(), WM_MAIN_SHOW_LOADING, WM_MAIN_SHOW_LOADING, PM_REMOVE));
     const size_t before = main.environment.started.size();
     SendMessageW(main.hwnd(), WM_MAIN_REMOTE_RETRY, 0, 0);
     const char nothing[] = "";
@@ -244,6 +314,44 @@ TEST_F(GateHandler, TheWatchdogEndsASilentViewOnTheFirstSixthTickPastSeventeenSe
         main.window.OnTick();
     }
     EXPECT_EQ(1u, main.environment.browser->scripts.size());
+}
+
+TEST_F(GateHandler, AWatchdogRoundThatJudgedTheLastViewLeavesTheNextOneOnWithItsServer)
+{
+    main.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
+    const char ended[] = "[GateServer]代理端15秒内没收到服务端性能数据,自动关闭查看性能数据";
+    main.window.SetPerformanceViewing("SRVOLD1", true);
+    main.environment.now += 18;
+    for (int i = 0; i < 5; ++i) {
+        main.window.OnTick();
+    }
+    // The sixth round has read the old view's last data when the page starts the next view, whose
+    // requests then go on for a second.
+    std::atomic<bool> raced{false};
+    std::atomic<bool> pageReadTheClock{false};
+    std::thread page;
+    main.environment.beforeNow = [&] {
+        if (raced.exchange(true)) {
+            pageReadTheClock = true;
+            return;
+        }
+        page = std::thread([&] { main.window.SetPerformanceViewing("SRVNEW1", true); });
+        for (const DWORD start = GetTickCount(); !pageReadTheClock && GetTickCount() - start < 5000;) {
+            Sleep(10);
+        }
+        Sleep(200);  // its first request has named the new server
+    };
+    const size_t endedBefore = LogLinesWith(ended);
+    main.window.OnTick();
+    page.join();
+    main.environment.beforeNow = nullptr;
+    EXPECT_EQ(endedBefore, LogLinesWith(ended)) << "the new view was ended";
+    EXPECT_TRUE(main.environment.browser->scripts.empty()) << "the chart was blanked";
+    const UdpPacket data = GatePacket("SRVNEW1", 1, R"("C":"5","M":"6")");
+    main.window.OnPerformancePacket(&data);
+    ASSERT_FALSE(main.environment.browser->scripts.empty()) << "the new server's data was dropped";
+    EXPECT_NE(std::string::npos, main.environment.browser->scripts.back().find(R"("C":"5")"))
+        << "the new server's data was dropped";
 }
 
 TEST_F(GateHandler, PerformanceDataReachesThePageOnlyFromTheGateForTheViewedServer)
@@ -294,10 +402,14 @@ TEST_F(GateHandler, HolePunchNoticesAreLoggedWithTheGateAddressMasked)
     EXPECT_EQ(failuresBefore + 1, LogLinesWith(failure));
 }
 
-TEST_F(GateHandler, AClientViewerWithoutAddressOrGidShowsNoLoadingWindow)
+TEST_F(GateHandler, AClientViewerWithoutAPlainDottedAddressOrAGidShowsNoLoadingWindow)
 {
     EXPECT_FALSE(main.window.LaunchTightVncViewer("", "G100", false));
     EXPECT_FALSE(main.window.LaunchTightVncViewer("10.0.0.5", "", true));
+    // The agent probe would go to the address its parser cut from these.
+    for (const char* address : {"127.0.0.1 -x", "127.0.0.1\"", "10.0.0.5x", "10.0.0", "010.0.0.5", "host.example"}) {
+        EXPECT_FALSE(main.window.LaunchTightVncViewer(address, "G100", false)) << address;
+    }
     MSG shown;
     EXPECT_FALSE(PeekMessageW(&shown, main.hwnd(), WM_MAIN_SHOW_LOADING, WM_MAIN_SHOW_LOADING, PM_REMOVE));
 }

@@ -226,14 +226,14 @@ TEST_F(PageCommands, ClientRemoteControlGoesThroughTheGateOrTheViewer)
     EXPECT_TRUE(main.window.GetQueuedStatistics().empty());
     EXPECT_EQ(0, main.window.GetRemoteSession().startTime);
 
-    // A tool the console does not know goes to the gate as Vorpa; the session is matched to the
-    // gate's Vorpa answer by that name.
+    // A tool the console does not know goes to the gate as Vorpa; the session and its record name
+    // it as the page did.
     PostFrameCommand(main.hwnd(), L"{\"opt\":\"callclientkqvnc\",\"taskId\":\"1\",\"param\":{\"remote_type\":\"abc\","
                                   L"\"gid\":\"G1\",\"ip\":\"10.0.0.9\",\"server_code\":\"S1\",\"mac\":\"AA\","
                                   L"\"pcname\":\"pc1\",\"logoData\":{\"netBarName\":\"N\",\"info\":\"I\"}}}");
     EXPECT_EQ(1, RunCommand());
     RemoteSession session = main.window.GetRemoteSession();
-    EXPECT_EQ("Vorpa", session.toolName);
+    EXPECT_EQ("abc", session.toolName);
     EXPECT_EQ("G1", session.gid);
     EXPECT_EQ("10.0.0.9", session.clientAddress);
     ASSERT_EQ(1u, Answers());
@@ -241,6 +241,13 @@ TEST_F(PageCommands, ClientRemoteControlGoesThroughTheGateOrTheViewer)
     EXPECT_EQ("success", Member(answer["pars"], "status"));
     EXPECT_EQ("I pc1", Member(answer["pars"]["data"]["logoData"], "info"));
     EXPECT_TRUE(main.window.GetQueuedStatistics().empty());
+
+    // Without a name the session names none.
+    PostFrameCommand(main.hwnd(), L"{\"opt\":\"callclientkqvnc\",\"taskId\":\"1\",\"param\":{\"gid\":\"G1\","
+                                  L"\"ip\":\"10.0.0.9\",\"server_code\":\"S1\"}}");
+    RunCommand();
+    EXPECT_EQ("", main.window.GetRemoteSession().toolName);
+    EXPECT_EQ("G1", main.window.GetRemoteSession().gid);
 
     // Without logoData the session still starts, and the page gets nothing.
     main.window.SetRemoteSession(RemoteSession());

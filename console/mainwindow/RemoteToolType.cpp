@@ -1,0 +1,24 @@
+#include "RemoteToolType.h"
+
+namespace {
+
+struct NamedTool {
+    const char* name;
+    RemoteToolType type;
+};
+const NamedTool kClientTools[] = {{"TeamViewer", RemoteToolTeamViewer},
+                                  {"XT800", RemoteToolXt800},
+                                  {"Vorpa", RemoteToolVorpa},
+                                  {"TightVnc", RemoteToolTightVnc}};
+
+}  // namespace
+
+RemoteToolType ClientToolTypeOf(const std::string& name)
+{
+    for (const NamedTool& tool : kClientTools) {
+        if (name == tool.name) {
+            return tool.type;
+        }
+    }
+    return RemoteToolVorpa;
+}
