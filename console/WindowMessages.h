@@ -9,11 +9,11 @@
 constexpr UINT WM_LOGIN_RESULT = 1025;  // wParam: 1 success, 405 code sign-in, 408 QR page, else error
 constexpr UINT WM_LOGIN_ABORT = 2026;
 
-// To the main window.
-constexpr UINT WM_MAIN_REMOTE_RETRY = 1127;   // wParam length, lParam the loading window's bytes
-// Messages that carry data carry a pointer noted in this process's record (see OwnedMessage.h):
-// posted ones a heap copy the main window owns, sent ones the sender's object, lent for the call.
+// To the main window. Messages that carry data carry a pointer noted in this process's record (see
+// OwnedMessage.h): posted ones a heap copy the main window owns, sent ones the sender's object,
+// lent for the call.
 constexpr UINT WM_MAIN_JS_CALL = 1125;        // wParam browser id, lParam heap std::vector<VARIANT>*
+constexpr UINT WM_MAIN_REMOTE_RETRY = 1127;   // sent; wParam length, lParam the loading window's bytes
 constexpr UINT WM_MAIN_GROUPS_LOADED = 1225;   // lParam heap std::string (group-list JSON) or null
 constexpr UINT WM_MAIN_PENDING_COUNTS = 1226;  // lParam heap PendingCounts or null
 constexpr UINT WM_MAIN_MOVE = 1227;  // lParam low word dx, high word dy (signed)

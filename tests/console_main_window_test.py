@@ -23,8 +23,8 @@ REFRESH_PATHS = ["clientapi/geteventnetbar", "clientapi/showallgroup", "clientap
                  "clientapi/geteventnum", "clientapi/getuselog"]
 # The main window's messages whose lParam points at data, as (message, wParam): another program can
 # post them too, with a number that points at nothing of the console's.
-POINTER_MESSAGES = [(1125, 7), (1225, 0), (1226, 0), (1228, 0), (1234, 1), (1236, 0), (1237, 0), (1238, 0),
-                    (1239, 0)]
+POINTER_MESSAGES = [(1125, 7), (1127, 24), (1225, 0), (1226, 0), (1228, 0), (1234, 1), (1236, 0), (1237, 0),
+                    (1238, 0), (1239, 0)]
 FOREIGN_POINTER = "0x12345678"
 
 

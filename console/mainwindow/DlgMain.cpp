@@ -29,6 +29,7 @@ bool CarriesPointer(UINT message, WPARAM wParam)
 {
     switch (message) {
     case WM_MAIN_JS_CALL:
+    case WM_MAIN_REMOTE_RETRY:
     case WM_MAIN_GROUPS_LOADED:
     case WM_MAIN_PENDING_COUNTS:
     case WM_MAIN_ABNORMAL_NETBARS:

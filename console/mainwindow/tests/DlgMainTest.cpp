@@ -2,6 +2,7 @@
 // gate, the pending gate session on timer 2 and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "MainWindowSupport.h"
@@ -201,9 +202,10 @@ TEST(MainWindowMessages, PointersThisProcessDidNotHandOutAreIgnored)
     // A number another program might post: it points at nothing of this process.
     const LPARAM foreign = 0x12345678;
     const std::pair<UINT, WPARAM> messages[] = {
-        {WM_MAIN_JS_CALL, 7},        {WM_MAIN_GROUPS_LOADED, 0}, {WM_MAIN_PENDING_COUNTS, 0},
-        {WM_MAIN_ABNORMAL_NETBARS, 0}, {WM_MAIN_RENAME_NETBAR, 0}, {WM_MAIN_OPEN_NETBAR, 0},
-        {WM_MAIN_LIST_MODE, 0},      {WM_MAIN_ADD_HISTORY, 0},   {WM_MAIN_SHOW_LOADING, 1},
+        {WM_MAIN_JS_CALL, 7},          {WM_MAIN_REMOTE_RETRY, 24},  {WM_MAIN_GROUPS_LOADED, 0},
+        {WM_MAIN_PENDING_COUNTS, 0},   {WM_MAIN_ABNORMAL_NETBARS, 0}, {WM_MAIN_RENAME_NETBAR, 0},
+        {WM_MAIN_OPEN_NETBAR, 0},      {WM_MAIN_LIST_MODE, 0},      {WM_MAIN_ADD_HISTORY, 0},
+        {WM_MAIN_SHOW_LOADING, 1},
     };
     for (const auto& message : messages) {
         ASSERT_TRUE(PostMessageW(main.hwnd(), message.first, message.second, foreign));
@@ -223,6 +225,7 @@ TEST(MainWindowMessages, PointersThisProcessDidNotHandOutAreIgnored)
     EXPECT_EQ(2u, main.window.GetGroups().size());
     EXPECT_TRUE(main.window.GetAbnormalGids().empty());
     EXPECT_TRUE(main.window.GetHistory().empty());
+    EXPECT_EQ(0, std::count(main.environment.started.begin(), main.environment.started.end(), "RetryGateRequest"));
 }
 
 TEST(MainWindowMessages, DialogsRunInNestedLoopsOwnedByTheWindow)
