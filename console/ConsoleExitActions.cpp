@@ -3,8 +3,14 @@
 #include <windows.h>
 
 #include "CEF/CEF3Manager.h"
+#include "DlgMain.h"
 #include "Files.h"
 #include "Processes.h"
+
+void CConsoleExitActions::EndPageCommands()
+{
+    m_mainWindow.EndPageCalls();
+}
 
 void CConsoleExitActions::KillTightVncViewers()
 {

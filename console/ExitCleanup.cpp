@@ -36,6 +36,8 @@ void CleanupOnExit(wchar_t* modulePath, const std::string& exeDir, IExitCleanupA
         DeleteFileW((directory + L"\\debug.log").c_str());
         ReplaceLauncher(directory);
     }
+    // A remote launch still under way would start its tool after the tools were ended.
+    actions.EndPageCommands();
     actions.KillTightVncViewers();
     actions.ShutDownBrowserHost();
     actions.UninitializeCom();

@@ -2,11 +2,14 @@
 // What the console removes and replaces when it ends after a session.
 #include <string>
 
-// The outside effects of the clean-up: processes, services, the browser host, COM and
-// directory trees.
+// The outside effects of the clean-up: the page commands, processes, services, the browser host,
+// COM and directory trees.
 class IExitCleanupActions {
 public:
     virtual ~IExitCleanupActions() = default;
+    // Lets no page command begin and waits a bounded time for the one under way, which may still
+    // start a remote tool.
+    virtual void EndPageCommands() = 0;
     virtual void KillTightVncViewers() = 0;
     virtual void ShutDownBrowserHost() = 0;
     virtual void UninitializeCom() = 0;

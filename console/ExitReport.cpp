@@ -5,18 +5,23 @@
 #include "WebApiClient.h"
 
 namespace {
-const int kHistoryWaits = 500;
-const DWORD kHistoryWaitMs = 10;
+const DWORD kHistoryPollMs = 10;
 }
 
-unsigned __stdcall ExitReportThread(void* reportingHistory)
+bool WaitForHistoryReports(const std::atomic<int>* reportsInFlight, uint64_t deadline)
 {
-    const auto* inFlight = static_cast<const volatile uint8_t*>(reportingHistory);
-    for (int waits = 0; inFlight && *inFlight; ++waits) {
-        if (waits == kHistoryWaits)
-            return 0;
-        Sleep(kHistoryWaitMs);
+    while (reportsInFlight && *reportsInFlight > 0) {
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(kHistoryPollMs);
     }
-    GetWebApiClient().Logout();
+    return true;
+}
+
+unsigned __stdcall ExitReportThread(void* reportsInFlight)
+{
+    if (WaitForHistoryReports(static_cast<const std::atomic<int>*>(reportsInFlight),
+                              GetTickCount64() + kHistoryReportWaitMs))
+        GetWebApiClient().Logout();
     return 0;
 }

@@ -88,15 +88,19 @@ void RunMainWindow(DlgMain& mainWindow, const std::string& account, const std::s
     mainWindow.ShowModal();
 }
 
-// Signs out while cleaning up; the sign-out gets at most kExitReportWaitMs.
-[[noreturn]] void NormalExit(CSingleInstance& instance, wchar_t* modulePath, void* reportingHistory)
+// Signs out while cleaning up. The history reports still in flight end first (at most
+// kHistoryReportWaitMs), then the sign-out gets at most kExitReportWaitMs.
+[[noreturn]] void NormalExit(CSingleInstance& instance, wchar_t* modulePath, DlgMain& mainWindow)
 {
+    std::atomic<int>* reportsInFlight = &mainWindow.m_reportingHistory;
+    const ULONGLONG reportsDeadline = GetTickCount64() + kHistoryReportWaitMs;
     HANDLE exitReport = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, ExitReportThread, reportingHistory, 0, nullptr));
+        _beginthreadex(nullptr, 0, ExitReportThread, reportsInFlight, 0, nullptr));
     instance.Close();
-    CConsoleExitActions actions;
+    CConsoleExitActions actions(mainWindow);
     CleanupOnExit(modulePath, GetExeDir(), actions);
     if (exitReport) {
+        WaitForHistoryReports(reportsInFlight, reportsDeadline);
         WaitForSingleObject(exitReport, kExitReportWaitMs);
         CloseHandle(exitReport);
     }
@@ -146,5 +150,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     // Never destroyed: its detached workers keep running until the process ends.
     DlgMain& mainWindow = *new DlgMain;
     RunMainWindow(mainWindow, account, password, singleInstance.Handle(), jsEvent);
-    NormalExit(singleInstance, modulePath, const_cast<uint8_t*>(&mainWindow.m_reportingHistory));
+    NormalExit(singleInstance, modulePath, mainWindow);
 }

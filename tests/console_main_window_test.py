@@ -1,8 +1,9 @@
 """A whole sign-in under Wine: the console signs in against the stand-in web service and opens its
 main window, found by its class "DlgMain" and title; its refresh worker fetches the abnormal netbars,
-the groups and the counters, the browsing history is loaded; closing it reports the history and
-ends the session. Its gate receiver registers on the gate's local ports. Messages that another
-program posts with a made-up pointer leave it running."""
+the groups and the counters, the browsing history is loaded; closing it reports the history, whole
+even when the service is slow to answer, and only then ends the session. Its gate receiver registers
+on the gate's local ports. Messages that another program posts with a made-up pointer leave it
+running."""
 import os
 import subprocess
 import sys
@@ -12,7 +13,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
-from console_lifecycle_test import read_log, service_requests  # noqa: E402
+from console_lifecycle_test import read_log, service_control, service_requests  # noqa: E402
 from console_run import PROBE, close_main_window, install, start_console, type_sign_in  # noqa: E402
 from web_service_peer import WebServicePeer  # noqa: E402
 
@@ -26,6 +27,10 @@ REFRESH_PATHS = ["clientapi/geteventnetbar", "clientapi/showallgroup", "clientap
 POINTER_MESSAGES = [(1125, 7), (1127, 24), (1225, 0), (1226, 0), (1228, 0), (1234, 1), (1236, 0), (1237, 0),
                     (1238, 0), (1239, 0)]
 FOREIGN_POINTER = "0x12345678"
+# The history report at close is answered late: longer than the sign-out's own wait, within the
+# exit's wait for the reports.
+SLOW_REPORT = {"json": {"status": 200}, "delay": 3}
+REPORTED, SIGNED_OUT, ENDED = "上报网吧浏览历史记录 成功", "Tarvo控制台登出 成功", "[TesselMgr]Tarvo控制台 退出"
 
 
 def statistics(path):
@@ -90,6 +95,7 @@ class MainWindowTest(unittest.TestCase):
                 self.assertTrue(statistics("/__last").startswith("opt=put&"), statistics("/__last"))
                 # Ignored: the window neither reads nor frees what another program's number points at.
                 self.assertEqual([], post_foreign_pointers())
+                service_control(service, folder, {"op": "script", "path": "clientapi/setuselog", "answer": SLOW_REPORT})
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 self.assertEqual(0, console.wait(timeout=60))
             finally:
@@ -99,7 +105,11 @@ class MainWindowTest(unittest.TestCase):
             self.assertEqual(1, service_requests(service, folder, "clientapi/logout"))
             # The loaded history holds the one gid of the groups; closing reports it once.
             self.assertEqual(1, service_requests(service, folder, "clientapi/setuselog"))
-        self.assertIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), read_log(folder))
+        # The report's answer came before the sign-out went, and both before the end.
+        log = read_log(folder)
+        places = [log.find(line.encode("gbk")) for line in (REPORTED, SIGNED_OUT, ENDED)]
+        self.assertNotIn(-1, places, log[-600:].decode("gbk", "replace"))
+        self.assertEqual(sorted(places), places)
 
 
 if __name__ == "__main__":

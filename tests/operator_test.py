@@ -17,12 +17,15 @@ import subprocess
 import sys
 import time
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 import demo_peers  # noqa: E402
+import web_service  # noqa: E402
 import web_service_demo  # noqa: E402
-from console_lifecycle_test import REMEMBERED, REMOTE_TOOL_FILES, announce_no_update, service_control  # noqa: E402
+from console_lifecycle_test import (REMEMBERED, REMOTE_TOOL_FILES, announce_no_update, read_log,  # noqa: E402
+                                    service_control)
 from console_page_test import CALLBACK_MARK, logged_text, page_console, wait_for_console_line  # noqa: E402
 from console_run import (PROBE, WM_LOGIN_ABORT, KeptSettings, close_main_window, install, start_console,  # noqa: E402
                          type_sign_in)
@@ -51,6 +54,15 @@ if (address.indexOf("&gid=") >= 0) {
   console.log("single netbar " + address.split("&gid=")[1].split("&")[0].split("#")[0]);
 }
 """
+# At load the dashboard presses only its server's remote button; the service answers the remote code
+# and the history report at close late.
+REMOTE_BUTTON_SCRIPT = """
+if (page == "Dashboard" && typeof DADariduDiro !== "undefined") {
+  serverRemote("TightVnc", 0);
+}
+"""
+SLOW_REMOTE_CODE = dict(web_service.DEFAULT_ANSWERS["clientapi/server/remote"], delay=4)
+SLOW_REPORT = {"json": {"status": 200}, "delay": 4}
 
 
 def probe(*args, timeout=60):
@@ -62,6 +74,19 @@ def probe(*args, timeout=60):
 def consoles():
     """The running consoles under Wine, by process id: their command lines' words (path first)."""
     return peerkit.running_windows_programs("TesselMgr.exe")
+
+
+def tools_running():
+    """The stand-in viewers running under Wine, by process id."""
+    return peerkit.running_windows_programs("tvnviewer.exe")
+
+
+def end_processes(pids):
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 def callbacks(folder):
@@ -132,11 +157,7 @@ class OperatorTest(unittest.TestCase):
 
     def end_consoles(self):
         """Ends what the test started and left running (by process id)."""
-        for pid in set(consoles()) - self.started:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        end_processes(set(consoles()) - self.started)
 
     def sign_in(self, demo):
         self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD),
@@ -220,6 +241,34 @@ class OperatorTest(unittest.TestCase):
         opened = wait_for_console_line(folder, SINGLE_NETBAR_MARK, timeout=30)
         self.assertIsNotNone(opened, "the search's row opened no netbar page")
         self.assertEqual(b"1002", opened.split(SINGLE_NETBAR_MARK, 1)[1].rstrip(b'"'))
+
+    def test_closing_right_after_the_remote_button_leaves_no_tool_running(self):
+        """The dashboard presses its remote button and the operator closes the window while the
+        launch waits for the server's remote code. The launch may still start its tool, but the
+        console's exit ends it: no remote tool outlives the console. The service answers the remote
+        code and the history report at close late, so the exit is still under way when the tool
+        starts."""
+        folder = self.install("operator-close")
+        self.addCleanup(lambda: end_processes(tools_running()))
+        with Demo(folder) as demo:
+            announce_no_update(demo, folder)
+            demo.control({"op": "page_script", "script": REMOTE_BUTTON_SCRIPT})
+            demo.control({"op": "script", "path": "clientapi/server/remote", "answer": SLOW_REMOTE_CODE})
+            demo.control({"op": "script", "path": "clientapi/setuselog", "answer": SLOW_REPORT})
+            # The tool keeps its window until it is ended, as an operator's would.
+            with mock.patch.dict(os.environ, {"TARVO_PROBE_WINDOW": "1"}):
+                console = start_console(folder, "LogCancel")
+            self.sign_in(demo)
+            self.assertTrue(peerkit.wait_until(lambda: demo.requests("clientapi/server/remote")),
+                            "the page's remote button started no launch")
+            self.assertTrue(close_main_window(), "no main window to close")
+            self.assertEqual(0, console.wait(timeout=60))
+            self.assertTrue(peerkit.wait_until(lambda: not tools_running(), timeout=5),
+                            f"a remote tool outlived the console: {tools_running()}")
+        # The launch under way was waited for: its tool started before the exit, which ended it.
+        log = read_log(folder)
+        started, ended = log.find(b"\\tvnviewer.exe]"), log.find("Tarvo控制台 退出".encode("gbk"))
+        self.assertTrue(0 <= started < ended, log[-800:].decode("gbk", "replace"))
 
     def test_switching_account_restarts_the_console_without_auto_sign_in(self):
         folder = self.install("operator-switch")

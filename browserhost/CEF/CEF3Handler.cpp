@@ -168,12 +168,18 @@ void CCEF3Handler::Reload()
     browser->Reload();
 }
 
+// The request is noted under the browser lock, so exactly one of this call and OnAfterCreated
+// closes a browser that is still being created.
 void CCEF3Handler::CloseBrowser()
 {
     DealOSRInputMsg(nullptr, false);
-    if (m_closing)
-        return;
-    if (CefRefPtr<CefBrowser> browser = GetBrowser())
+    CefRefPtr<CefBrowser> browser;
+    {
+        std::lock_guard<std::mutex> guard(m_browserLock);
+        m_closeRequested = true;
+        browser = m_browser;
+    }
+    if (!m_closing && browser)
         browser->GetHost()->CloseBrowser(false);
 }
 
@@ -245,7 +251,34 @@ BrowserDelegateList CCEF3Handler::DelegatesOf(DelegateListKind kind)
 
 void CCEF3Handler::SetBrowserEventCallBack(CCEF3BrowserDelegateBase& delegate)
 {
-    AddDelegate(EventList, delegate);
+    bool late;
+    {
+        std::lock_guard<std::mutex> guard(m_delegateLock);
+        BrowserDelegateList& list = m_delegates[EventList];
+        const size_t listed = list.size();
+        AddBrowserDelegate(list, delegate);
+        late = m_creationAnnounced && list.size() > listed;
+        if (late)
+            m_awaitingCreation.push_back(list.back());
+    }
+    if (late)
+        OnUiThreadOrPost([this] { AnnounceCreationToLateDelegates(); });
+}
+
+void CCEF3Handler::AnnounceCreationToLateDelegates()
+{
+    BrowserDelegateList late;
+    {
+        std::lock_guard<std::mutex> guard(m_delegateLock);
+        late.swap(m_awaitingCreation);
+    }
+    CefRefPtr<CefBrowser> browser = GetBrowser();
+    if (!browser)
+        return;
+    for (CCEF3BrowserDelegateBase* delegate : late) {
+        if (delegate)
+            delegate->OnBrowserEvent(BrowserCreated, browser, browser->GetMainFrame(), 0);
+    }
 }
 
 void CCEF3Handler::SetBrowserEventDetailCallBack(CCEF3BrowserDelegateBase& delegate)
@@ -280,18 +313,31 @@ bool CCEF3Handler::IsOwnBrowser(CefRefPtr<CefBrowser> browser)
 
 void CCEF3Handler::OnAfterCreated(CefRefPtr<CefBrowser> browser)
 {
+    bool closeRequested;
     {
         std::lock_guard<std::mutex> guard(m_browserLock);
         if (m_browser)
             return;
         m_browser = browser;
+        closeRequested = m_closeRequested;
     }
     m_browserId = browser->GetIdentifier();
     if (CefRefPtr<CCEF3OSRHandler> renderer = Renderer())
         renderer->SetBrowser(browser);
-    NotifyBrowserEvent(BrowserCreated, browser, browser->GetMainFrame(), 0);
+    // A delegate added from here on is told of the creation on its own (SetBrowserEventCallBack).
+    BrowserDelegateList told;
+    {
+        std::lock_guard<std::mutex> guard(m_delegateLock);
+        m_creationAnnounced = true;
+        told = m_delegates[EventList];
+    }
+    NotifyBrowserDelegates(told, [&](CCEF3BrowserDelegateBase& delegate) {
+        return delegate.OnBrowserEvent(BrowserCreated, browser, browser->GetMainFrame(), 0);
+    });
     if (m_hidden)
         ShowBrowser(false);
+    if (closeRequested)
+        browser->GetHost()->CloseBrowser(false);
 }
 
 bool CCEF3Handler::DoClose(CefRefPtr<CefBrowser> browser)
@@ -306,13 +352,14 @@ void CCEF3Handler::OnBeforeClose(CefRefPtr<CefBrowser> browser)
     if (!IsOwnBrowser(browser))
         return;
     CefRefPtr<CCEF3Handler> self = this;  // the listener list may hold the last host-side reference
-    CCEF3Manager::BrowserClosed(this);
     {
         std::lock_guard<std::mutex> guard(m_browserLock);
         m_browser = nullptr;
     }
     if (CefRefPtr<CCEF3OSRHandler> renderer = Renderer())
         renderer->SetBrowser(nullptr);
+    // The quit window's WM_CLOSE may follow: by then no browser is held here.
+    CCEF3Manager::BrowserClosed(this);
     HWND mainWindow = m_mainWindow;
     if (mainWindow && mainWindow != CCEF3Manager::m_hQuitWnd.load())
         PostMessageW(mainWindow, WM_CLOSE, 0, 0);

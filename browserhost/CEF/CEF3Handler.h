@@ -120,7 +120,8 @@ public:
     // Writes the browser's cookies and rereads the store first, so the page sees what other
     // browsers stored.
     void Reload();
-    // Removes this client's subclass of its parent window, then asks the browser to close.
+    // Removes this client's subclass of its parent window, then asks the browser to close; a browser
+    // still being created is closed once it exists.
     void CloseBrowser();
     void ShowDevTools();
     void CloseDevTools();
@@ -129,7 +130,8 @@ public:
     bool SendJSCommand(std::string functionName, std::vector<VARIANT>& args);
     bool HandleAsynJsEvent(int browserId, const std::string& name, CefRefPtr<CefListValue>& args);
     void AddASynCPPCallBack(const CCEF3JSDelegateBase& delegate);
-    // Each keeps its own clone of the delegate unless an equal one is registered.
+    // Each keeps its own clone of the delegate unless an equal one is registered. A browser-event
+    // delegate added after the browser was created still hears BrowserCreated, before its next event.
     void SetBrowserEventCallBack(CCEF3BrowserDelegateBase& delegate);
     void SetBrowserEventDetailCallBack(CCEF3BrowserDelegateBase& delegate);
     void SetStateLoadChangeCallBack(CCEF3BrowserDelegateBase& delegate);
@@ -164,6 +166,8 @@ private:
     // A copy taken under the lock: clones live until this client goes, so the copy stays valid.
     BrowserDelegateList DelegatesOf(DelegateListKind kind);
     void NotifyBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);
+    // Engine UI thread: BrowserCreated for the browser-event delegates added after it was raised.
+    void AnnounceCreationToLateDelegates();
     bool IsOwnBrowser(CefRefPtr<CefBrowser> browser);
     // The handler of the browser's request context; null when a link is missing.
     static CefRefPtr<WXRequestContextHandler> ContextHandlerOf(CefRefPtr<CefBrowser> browser);
@@ -184,13 +188,18 @@ private:
     typedef std::map<HWND, SubclassedWindow> HandlerMap;
     static HandlerMap s_HandlerMap;
     static std::mutex s_HandlerMapLock;
+    // The window is going: its entry and its clients' saved procedures go with it.
+    static void ForgetSubclassedWindow(HWND window);
 
     std::atomic<WNDPROC> m_savedWindowProc{nullptr};
     std::mutex m_delegateLock;
     BrowserDelegateList m_delegates[DelegateListCount];
+    bool m_creationAnnounced = false;              // under m_delegateLock
+    BrowserDelegateList m_awaitingCreation;        // under m_delegateLock; clones owned by the event list
     JsDelegateLists m_jsDelegates;
     std::mutex m_browserLock;
     CefRefPtr<CefBrowser> m_browser;
+    bool m_closeRequested = false;  // under m_browserLock
     std::atomic<int> m_browserId{0};
     std::atomic<bool> m_hidden{false};
     std::atomic<bool> m_closing{false};

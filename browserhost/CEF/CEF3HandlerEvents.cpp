@@ -20,6 +20,7 @@ std::string Utf16ToAnsi(const std::wstring& text)
 void CCEF3Handler::NotifyBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                       int value)
 {
+    AnnounceCreationToLateDelegates();  // a late delegate hears of the creation before anything else
     NotifyBrowserDelegates(DelegatesOf(EventList), [&](CCEF3BrowserDelegateBase& delegate) {
         return delegate.OnBrowserEvent(eventType, browser, frame, value);
     });

@@ -85,6 +85,19 @@ void CCEF3Handler::RemoveSubclass()
     s_HandlerMap.erase(entry);
 }
 
+void CCEF3Handler::ForgetSubclassedWindow(HWND window)
+{
+    SubclassedWindow forgotten;  // its clients are released after the lock
+    std::lock_guard<std::mutex> guard(s_HandlerMapLock);
+    auto entry = s_HandlerMap.find(window);
+    if (entry == s_HandlerMap.end())
+        return;
+    forgotten = std::move(entry->second);
+    s_HandlerMap.erase(entry);
+    for (const CefRefPtr<CCEF3Handler>& handler : forgotten.handlers)
+        handler->m_savedWindowProc = nullptr;
+}
+
 LRESULT CALLBACK CCEF3Handler::OSRCEFProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     SubclassedWindow copy;
@@ -94,6 +107,11 @@ LRESULT CALLBACK CCEF3Handler::OSRCEFProc(HWND window, UINT message, WPARAM wPar
         if (entry == s_HandlerMap.end())
             return DefWindowProcW(window, message, wParam, lParam);
         copy = entry->second;
+    }
+    // A window destroyed without WM_CLOSE leaves no entry behind; a later window may get its handle.
+    if (message == WM_NCDESTROY) {
+        ForgetSubclassedWindow(window);
+        return CallWindowProcW(copy.original, window, message, wParam, lParam);
     }
     for (const CefRefPtr<CCEF3Handler>& handler : copy.handlers) {
         if (handler->m_windowless && IsInputMessage(message))

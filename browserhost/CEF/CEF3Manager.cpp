@@ -155,18 +155,20 @@ CefRefPtr<CCEF3Handler> CCEF3Manager::CreateBrowser(HWND parent, RECT area, std:
     contextSettings.cache_path = ProfilePath();
     CefRefPtr<CefRequestContext> context =
         CefRequestContext::CreateContext(contextSettings, new WXRequestContextHandler(ProfilePath()));
-    bool accepted = CefBrowserHost::CreateBrowser(info, client.get(), AnsiToUtf16(url), settings, context);
     if (CJSCallbackHandler* host = s_instance->m_app->GetHandlerSet()->jsHandler)
         client->AddASynCPPCallBack(CCEF3JSDelegate<CJSCallbackHandler, CJSCallbackHandler>(host, &CJSCallbackHandler::OnAsyncJsCall));
+    // Listed before the request, so that a close of all browsers meanwhile waits for this one.
     {
         std::lock_guard<std::mutex> guard(g_listenerLock);
         if (m_pListener)
             m_pListener->Add(client);
     }
-    if (accepted)
+    if (CefBrowserHost::CreateBrowser(info, client.get(), AnsiToUtf16(url), settings, context)) {
         LOG(INFO) << "CreateBrowser Success";
-    else
+    } else {
         LOG(INFO) << "CreateBrowser Failed";
+        RemoveJsCommandListener(client.get());  // no browser will ever close it
+    }
     return client;
 }
 
@@ -182,12 +184,8 @@ bool CCEF3Manager::CloseAllBrowser(HWND quitWindow)
     if (clients.empty())
         return false;
     m_hQuitWnd = quitWindow;
-    for (const CefRefPtr<CCEF3Handler>& client : clients) {
-        client->DealOSRInputMsg(nullptr, false);
-        CefRefPtr<CefBrowser> browser = client->GetBrowser();
-        if (!client->IsClosing() && browser)
-            browser->GetHost()->CloseBrowser(false);
-    }
+    for (const CefRefPtr<CCEF3Handler>& client : clients)
+        client->CloseBrowser();  // one still being created closes once it exists
     return true;
 }
 

@@ -33,11 +33,12 @@ public:
     // Safe to call when no instance exists; call after the browsers have closed.
     static void CEFShutDown();
     // The url is in the ANSI code page. Returns the client at once (empty without an instance); the
-    // browser follows on the engine's UI thread.
+    // browser follows on the engine's UI thread. A client whose request the engine refused is not
+    // listed.
     static CefRefPtr<CCEF3Handler> CreateBrowser(HWND parent, RECT area, std::string url, bool windowless,
                                                  bool plugins, int fps);
-    // Asks every listed browser to close; the quit window gets one WM_CLOSE after the last closed.
-    // False when none was listed.
+    // Asks every listed browser to close, also one still being created; the quit window gets one
+    // WM_CLOSE after the last closed. False when none was listed.
     static bool CloseAllBrowser(HWND quitWindow);
     static void RegisterJsNativeFunc(std::string name, std::string code);
     static void RegisterAsyJsNativeFunc(std::string name, std::string code);

@@ -156,63 +156,47 @@ void ExtensionsProcessHandler::OnContextInitialized()
 
 BridgeClient::BridgeClient(CJSCallbackHandler* host)
 {
-    if (host) {
-        AddJsDelegate(m_delegates.async, CCEF3JSDelegate<CJSCallbackHandler, CJSCallbackHandler>(
-                                             host, &CJSCallbackHandler::OnAsyncJsCall));
-    }
+    if (host)
+        AddASynCPPCallBack(CCEF3JSDelegate<CJSCallbackHandler, CJSCallbackHandler>(host, &CJSCallbackHandler::OnAsyncJsCall));
 }
 
-bool BridgeClient::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId,
+bool BridgeClient::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId sourceProcess,
                                             CefRefPtr<CefProcessMessage> message)
 {
-    CefRefPtr<CefListValue> arguments = message->GetArgumentList();
-    DispatchAsyncJsCall(m_delegates.async, browser->GetIdentifier(), message->GetName().ToString(), arguments);
-    if (arguments->GetSize() == 0 || arguments->GetType(0) != VTYPE_INT || arguments->GetInt(0) < 0)
-        return true;
-    CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create(message->GetName());
-    reply->GetArgumentList()->SetInt(0, arguments->GetInt(0));
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_holdReplies) {
-        m_heldReplies.push_back(reply);
-        m_changed.notify_all();
-    } else {
-        browser->SendProcessMessage(PID_RENDERER, reply);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_holdPageCalls) {
+            m_heldCalls.push_back({browser, message});
+            m_changed.notify_all();
+            return true;
+        }
     }
-    return true;
+    return CCEF3Handler::OnProcessMessageReceived(browser, sourceProcess, message);
 }
 
-void BridgeClient::OnAfterCreated(CefRefPtr<CefBrowser> browser)
+void BridgeClient::OnBeforeClose(CefRefPtr<CefBrowser> browser)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_browser = browser;
-}
-
-void BridgeClient::OnBeforeClose(CefRefPtr<CefBrowser>)
-{
+    CCEF3Handler::OnBeforeClose(browser);
     std::lock_guard<std::mutex> guard(m_lock);
     m_closed = true;
     m_changed.notify_all();
 }
 
-void BridgeClient::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int httpStatusCode)
+void BridgeClient::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode)
 {
+    CCEF3Handler::OnLoadEnd(browser, frame, httpStatusCode);
     std::lock_guard<std::mutex> guard(m_lock);
     m_loadStatuses.push_back(httpStatusCode);
     m_changed.notify_all();
 }
 
-void BridgeClient::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_errorcode_t errorCode,
-                               const CefString&, const CefString&)
+void BridgeClient::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, cef_errorcode_t errorCode,
+                               const CefString& errorText, const CefString& failedUrl)
 {
+    CCEF3Handler::OnLoadError(browser, frame, errorCode, errorText, failedUrl);
     std::lock_guard<std::mutex> guard(m_lock);
     m_loadStatuses.push_back(errorCode);
     m_changed.notify_all();
-}
-
-CefRefPtr<CefBrowser> BridgeClient::Browser()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_browser;
 }
 
 bool BridgeClient::WaitForLoads(int count)
@@ -239,28 +223,27 @@ std::vector<int> BridgeClient::LoadStatuses()
     return m_loadStatuses;
 }
 
-void BridgeClient::HoldReplies(bool hold)
+void BridgeClient::HoldPageCalls(bool hold)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_holdReplies = hold;
+    m_holdPageCalls = hold;
 }
 
-bool BridgeClient::WaitForHeldReplies(size_t count)
+bool BridgeClient::WaitForHeldPageCalls(size_t count)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, kWait, [&] { return m_heldReplies.size() >= count; });
+    return m_changed.wait_for(guard, kWait, [&] { return m_heldCalls.size() >= count; });
 }
 
-void BridgeClient::SendHeldReply(size_t index)
+// On the engine's UI thread, where the engine itself hands page calls to the client.
+void BridgeClient::HandHeldPageCall(size_t index)
 {
-    CefRefPtr<CefProcessMessage> reply;
-    CefRefPtr<CefBrowser> browser;
+    HeldCall held;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        reply = m_heldReplies.at(index);
-        browser = m_browser;
+        held = m_heldCalls.at(index);
     }
-    browser->SendProcessMessage(PID_RENDERER, reply);
+    CefTestRunOn(TID_UI, [&] { CCEF3Handler::OnProcessMessageReceived(held.browser, PID_RENDERER, held.message); });
 }
 
 BridgeSession::BridgeSession(bool withJsHandler, bool withExtensions)
@@ -278,7 +261,7 @@ BridgeSession::BridgeSession(bool withJsHandler, bool withExtensions)
 
 BridgeSession::~BridgeSession()
 {
-    CefRefPtr<CefBrowser> browser = client->Browser();
+    CefRefPtr<CefBrowser> browser = client->GetBrowser();
     if (browser && !client->IsClosed()) {
         browser->GetHost()->CloseBrowser(true);
         EXPECT_TRUE(client->WaitForClosed());
@@ -296,7 +279,7 @@ bool BridgeSession::OpenPage(const std::string& url)
 bool BridgeSession::Navigate(const std::string& url)
 {
     int loads = (int)client->LoadStatuses().size();
-    client->Browser()->GetMainFrame()->LoadURL(url);
+    client->GetBrowser()->GetMainFrame()->LoadURL(url);
     return client->WaitForLoads(loads + 1);
 }
 
@@ -321,17 +304,29 @@ bool BridgeSession::WaitForEval(const std::string& code, const std::string& expe
 
 int BridgeSession::BrowserId()
 {
-    CefRefPtr<CefBrowser> browser = client->Browser();
+    CefRefPtr<CefBrowser> browser = client->GetBrowser();
     return browser ? browser->GetIdentifier() : 0;
 }
 
-std::vector<std::string> BridgeSession::MessagesToBrowser()
+namespace {
+// The messages the layer recorded as sent one way: "NAME LIST".
+std::vector<std::string> RecordedMessages(const std::string& prefix)
 {
     std::vector<std::string> messages;
-    const std::string prefix = "message to browser: ";
     for (const std::string& event : CefTestEvents()) {
         if (event.compare(0, prefix.size(), prefix) == 0)
             messages.push_back(event.substr(prefix.size()));
     }
     return messages;
+}
+}
+
+std::vector<std::string> BridgeSession::MessagesToBrowser()
+{
+    return RecordedMessages("message to browser: ");
+}
+
+std::vector<std::string> BridgeSession::MessagesToRenderer()
+{
+    return RecordedMessages("message to renderer: ");
 }

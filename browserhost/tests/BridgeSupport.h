@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "CEF/CEF3APP.h"
-#include "JsDelegateLists.h"
+#include "CEF/CEF3Handler.h"
 #include "cef_client.h"
 
 // "VT_I4 5", "VT_BSTR abc", "VT_EMPTY", ...
@@ -56,42 +56,41 @@ private:
     CCEF3APP* m_app;
 };
 
-// The browser half of the bridge: asynchronous page calls reach the host's OnAsyncJsCall, and a call
-// that waits gets a reply of its own name with its id, at once or when the test releases it.
-class BridgeClient : public CefClient, public CefLoadHandler, public CefLifeSpanHandler {
+// The library's own browser client with the host's asynchronous delegate, noting loads and the
+// close. Page calls may be held back: the test then hands each to the library's client when it
+// wants, which tells the host and answers the page as the library does.
+class BridgeClient : public CCEF3Handler {
 public:
     explicit BridgeClient(CJSCallbackHandler* host);
 
-    CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
-    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId sourceProcess,
                                   CefRefPtr<CefProcessMessage> message) override;
-    void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
     void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
     void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, cef_errorcode_t errorCode,
                      const CefString& errorText, const CefString& failedUrl) override;
 
-    CefRefPtr<CefBrowser> Browser();
     bool WaitForLoads(int count);
     bool WaitForClosed();
     bool IsClosed();
     std::vector<int> LoadStatuses();
-    // Replies are kept instead of sent; the test sends them with SendHeldReply.
-    void HoldReplies(bool hold);
-    bool WaitForHeldReplies(size_t count);
-    void SendHeldReply(size_t index);
+    void HoldPageCalls(bool hold);
+    bool WaitForHeldPageCalls(size_t count);
+    // The library's client handles the held call now (again when handed twice).
+    void HandHeldPageCall(size_t index);
 
 private:
-    JsDelegateLists m_delegates;
+    struct HeldCall {
+        CefRefPtr<CefBrowser> browser;
+        CefRefPtr<CefProcessMessage> message;
+    };
+
     std::mutex m_lock;
     std::condition_variable m_changed;
-    CefRefPtr<CefBrowser> m_browser;
     std::vector<int> m_loadStatuses;
     bool m_closed = false;
-    bool m_holdReplies = false;
-    std::vector<CefRefPtr<CefProcessMessage>> m_heldReplies;
-    IMPLEMENT_REFCOUNTING(BridgeClient);
+    bool m_holdPageCalls = false;
+    std::vector<HeldCall> m_heldCalls;
 };
 
 // The layer started with an application object and the recording host; stopped at the end. Every
@@ -108,6 +107,7 @@ public:
     bool WaitForEval(const std::string& code, const std::string& expected);
     int BrowserId();
     std::vector<std::string> MessagesToBrowser();
+    std::vector<std::string> MessagesToRenderer();
 
     CefRefPtr<CCEF3APP> app;
     RecordingJsHandler host;

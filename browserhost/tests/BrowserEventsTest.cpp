@@ -208,6 +208,23 @@ TEST_F(BrowserEvents, NavigationsReachNewLinkDelegatesWhichMayCancelThem)
     EXPECT_NE(std::string::npos, client->GetBrowser()->GetMainFrame()->GetURL().ToString().find("next"));
 }
 
+// A navigation asked of a closed browser, or one queued behind its close, asks the new-link
+// delegates nothing and goes nowhere.
+TEST_F(BrowserEvents, AClosedBrowserNavigatesNowhere)
+{
+    ListenForLinks();
+    CefRefPtr<CefBrowser> browser = client->GetBrowser();
+    CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+    browser->GetHost()->CloseBrowser(true);
+    client->NavigateTo(TitledPage("queued behind the close"));
+    ASSERT_TRUE(PumpUntil([&] { return !client->GetBrowser(); }));
+    frame->LoadURL(TitledPage("kept frame"));
+    browser->Reload();
+    Settle();
+    EXPECT_EQ(std::vector<std::string>(), recorderLinks.Calls());
+    EXPECT_EQ((std::vector<std::string>{"created 0", "start 0", "end 200"}), loads.Events());
+}
+
 TEST_F(BrowserEvents, TitlesArriveInTheAnsiCodePageAndFailedLoadsWithTheirDetails)
 {
     CCEF3BrowserDelegate<LinkRecorder> display(&recorderLinks, &LinkRecorder::OnBrowserDisplay);

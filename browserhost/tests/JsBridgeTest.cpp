@@ -1,5 +1,6 @@
-// Page calls through the real extension scripts on the engine, and the renderer half of replies and
-// commands, observed through the recorded messages and the host's callbacks.
+// Page calls through the real extension scripts on the engine to the library's browser client, the
+// replies it gives, and the renderer half of replies and commands, observed through the recorded
+// messages and the host's callbacks.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
@@ -38,6 +39,23 @@ TEST(JsBridge, PageCallsBecomeMessagesInTheBridgeLayout)
     EXPECT_EQ(expected, session.MessagesToBrowser());
 }
 
+// Only a call that waits for an answer (a callback id of 0 or more) gets one: a message of its own
+// name holding its id alone.
+TEST(JsBridge, OnlyCallsThatWaitAreAnsweredWithTheirNameAndId)
+{
+    BridgeSession session;
+    ASSERT_TRUE(session.OpenPage(PageWithScript(
+        "var answered = 0;"
+        "DADariduDiro.MatrixCommunicateAsyn('FrameCommand','{}');"
+        "DADariduDiro.MatrixPing();"
+        "ZAVorEvu.PostCPPTask('a','b',function(){ answered++; });"
+        "ZAVorEvu.PostCPPTask('c','d');")));
+    ASSERT_TRUE(session.WaitForEval("answered", "1"));
+    ASSERT_TRUE(session.host.WaitForCalls(8));  // four calls, two answers run their callbacks
+    std::vector<std::string> expected = {"PostCPPTask [0]", "PostCPPTask [1]"};
+    EXPECT_EQ(expected, session.MessagesToRenderer());
+}
+
 TEST(JsBridge, HostReceivesTheCallbackIdFirstAsVariants)
 {
     BridgeSession session;
@@ -60,18 +78,18 @@ TEST(JsBridge, HostReceivesTheCallbackIdFirstAsVariants)
 TEST(JsBridge, RepliesRunEachCallbackOnceInWhateverOrderTheyCome)
 {
     BridgeSession session;
-    session.client->HoldReplies(true);
+    session.client->HoldPageCalls(true);
     ASSERT_TRUE(session.OpenPage(PageWithScript(
         "var log = [];"
         "ZAVorEvu.PostCPPTask('first','', function first(){ log.push('first:' + arguments.length); });"
         "ZAVorEvu.PostCPPTask('second','', function second(){ log.push('second'); });")));
-    ASSERT_TRUE(session.client->WaitForHeldReplies(2));
-    session.client->SendHeldReply(1);
+    ASSERT_TRUE(session.client->WaitForHeldPageCalls(2));
+    session.client->HandHeldPageCall(1);
     ASSERT_TRUE(session.WaitForEval("log.join()", "\"second\""));
-    session.client->SendHeldReply(0);
+    session.client->HandHeldPageCall(0);
     ASSERT_TRUE(session.WaitForEval("log.join()", "\"second,first:0\""));
-    session.client->SendHeldReply(1);  // a second reply with the same id runs nothing
-    session.client->SendHeldReply(0);
+    session.client->HandHeldPageCall(1);  // a second reply with the same id runs nothing
+    session.client->HandHeldPageCall(0);
     EXPECT_TRUE(session.WaitForEval("typeof ZAVorEvu", "\"object\""));  // the renderer has caught up
     EXPECT_EQ("\"second,first:0\"", session.Eval("log.join()"));
 }
@@ -89,12 +107,12 @@ TEST(JsBridge, IdsAreSharedByAllExtensionsOfTheRenderer)
 TEST(JsBridge, ReplyAfterNavigationRunsNothing)
 {
     BridgeSession session;
-    session.client->HoldReplies(true);
+    session.client->HoldPageCalls(true);
     ASSERT_TRUE(session.OpenPage(PageWithScript("ZAVorEvu.PostCPPTask('a','b',function late(){ console.log('ran'); });")));
-    ASSERT_TRUE(session.client->WaitForHeldReplies(1));
+    ASSERT_TRUE(session.client->WaitForHeldPageCalls(1));
     ASSERT_TRUE(session.Navigate(PageWithScript("var second = 1;")));
-    session.client->SendHeldReply(0);
-    session.client->SendHeldReply(0);
+    session.client->HandHeldPageCall(0);
+    session.client->HandHeldPageCall(0);
     EXPECT_TRUE(session.WaitForEval("second", "1"));
     for (const std::string& call : session.host.Calls())
         EXPECT_EQ(std::string::npos, call.find("before")) << call;
@@ -120,17 +138,17 @@ TEST(JsBridge, UnansweredCallbacksGoWithTheirPage)
     CefRefPtr<CCEF3APP> app;
     {
         BridgeSession session;
-        session.client->HoldReplies(true);
+        session.client->HoldPageCalls(true);
         ASSERT_TRUE(session.OpenPage(PageWithScript("ZAVorEvu.PostCPPTask('a','b',function(){});")));
-        ASSERT_TRUE(session.client->WaitForHeldReplies(1));
+        ASSERT_TRUE(session.client->WaitForHeldPageCalls(1));
         ASSERT_TRUE(session.Navigate(PageWithScript("ZAVorEvu.PostCPPTask('c','d',function(){});")));
-        ASSERT_TRUE(session.client->WaitForHeldReplies(2));
+        ASSERT_TRUE(session.client->WaitForHeldPageCalls(2));
         int heaps = 0;
         ASSERT_TRUE(CefTestRunOn(TID_RENDERER, [&] { heaps = CefTestLivePageHeaps(); }));
         EXPECT_EQ(heapsBefore + 1, heaps);  // the first page's heap went with its context
         app = session.app;
         // Closing the browser lets go of the second page; the renderer does so after the close.
-        session.client->Browser()->GetHost()->CloseBrowser(true);
+        session.client->GetBrowser()->GetHost()->CloseBrowser(true);
         ASSERT_TRUE(session.client->WaitForClosed());
         EXPECT_TRUE(RendererHeapsReach(heapsBefore));
     }
@@ -237,15 +255,15 @@ TEST(JsBridge, CommandsCallThePageGlobalWithConvertedArguments)
     list->SetString(3, "text");
     list->SetNull(4);
     list->SetInt(5, -1);
-    ASSERT_TRUE(session.client->Browser()->SendProcessMessage(PID_RENDERER, command));
+    ASSERT_TRUE(session.client->GetBrowser()->SendProcessMessage(PID_RENDERER, command));
     ASSERT_TRUE(session.WaitForEval("seen", "\"number:5|boolean:true|string:text|object:null|number:-1|string:extra\""));
 
     CefRefPtr<CefProcessMessage> missing = CefProcessMessage::Create("NoSuchFunction");
     missing->GetArgumentList()->SetInt(0, -1);
-    session.client->Browser()->SendProcessMessage(PID_RENDERER, missing);
+    session.client->GetBrowser()->SendProcessMessage(PID_RENDERER, missing);
     CefRefPtr<CefProcessMessage> notFunction = CefProcessMessage::Create("seen");
     notFunction->GetArgumentList()->SetInt(0, -1);
-    session.client->Browser()->SendProcessMessage(PID_RENDERER, notFunction);
+    session.client->GetBrowser()->SendProcessMessage(PID_RENDERER, notFunction);
     ASSERT_TRUE(session.host.WaitForCalls(2));
     EXPECT_TRUE(session.WaitForEval("1", "1"));
     int id = session.BrowserId();

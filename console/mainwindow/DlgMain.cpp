@@ -113,6 +113,8 @@ void DlgMain::Init()
 void DlgMain::Close(UINT code)
 {
     ShowWindow(false, true);
+    // No page command begins from now on; the exit waits for the one under way (EndPageCalls).
+    m_jsQueue->Stop();
     ReportHistory();
     RemoveDragHook();
     SetPerformanceViewing("", false);

@@ -108,8 +108,11 @@ public:
     void RequestClientRemote(const std::string& clientIp, const std::string& serverCode, int toolType);
 
     // Page commands (JS command thread). Takes the front page call off the queue and carries it
-    // out; false when the queue was empty.
+    // out; false when the queue was empty or the window is closing.
     bool RunNextPageCall();
+    // Lets no page command begin and waits a bounded time for the one under way (main thread; the
+    // exit calls it before it ends the remote tools a command may have started).
+    void EndPageCalls();
     IMainWindowEnvironment& GetEnvironment() { return m_environment; }
     // Opens the loading window in server mode and gives it 500 ms to stand; the result names it
     // for ConfirmServerLoading.
@@ -125,7 +128,7 @@ public:
     std::string m_account;
     std::string m_password;
     HANDLE m_hQuitEvent = nullptr;  // lent; null when the event could not be created
-    volatile uint8_t m_reportingHistory = 0;
+    std::atomic<int> m_reportingHistory{0};  // history reports in flight
 
     // What the tests and the gate handler read.
     const std::vector<NetbarGroupInfo>& GetGroups() const { return m_groups; }
@@ -172,7 +175,6 @@ private:
     void RefreshThread();
     void OpenDashboardThread();
     void StartJsCommandThread();
-    void EndPageCalls();
     bool RunNextPageCall(CPageCallQueue& queue);
     void StatisticsSenderThread();
     void ActivityReportThread();

@@ -155,14 +155,16 @@ void DlgMain::ReportHistory()
     }
     // A failed report keeps the text remembered: the same text is not sent again.
     m_lastReportedHistory = text;
-    m_reportingHistory = 1;
+    // Counted, not flagged: an earlier report that ends first must not let the sign-out overtake
+    // this one.
+    ++m_reportingHistory;
     m_environment.StartDetached("ReportHistoryThread", [this, text] { ReportHistoryThread(text); });
 }
 
 void DlgMain::ReportHistoryThread(const std::string& text)
 {
     m_webApi->SetUseLog(text);
-    m_reportingHistory = 0;
+    --m_reportingHistory;
 }
 
 void DlgMain::StartLoadHistory()

@@ -34,8 +34,8 @@ void DlgMain::PushJsCall(WPARAM browserId, LPARAM calls)
 
 void DlgMain::StartJsCommandThread()
 {
-    // The thread keeps its own reference: it touches the window only inside a dispatch, and
-    // EndPageCalls lets none begin once the window is going.
+    // The thread keeps its own reference: it touches the window only inside a dispatch, and none
+    // begins once the window is closing.
     std::shared_ptr<CPageCallQueue> queue = m_jsQueue;
     m_environment.StartDetached("JsCommandThread", [this, queue] {
         while (queue->WaitForCall(kJsQueueWaitMs)) {

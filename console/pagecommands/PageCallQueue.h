@@ -1,7 +1,7 @@
 #pragma once
 // The page calls waiting for the JS command thread. The thread holds the queue by counted
-// reference, so the queue outlives the main window; End() lets no dispatch begin afterwards and
-// waits for the one under way, after which the window may go.
+// reference, so the queue outlives the main window. Stop() lets no dispatch begin afterwards;
+// End() also waits for the one under way, after which the window and the remote tools may go.
 #include <windows.h>
 
 #include <condition_variable>
@@ -18,10 +18,15 @@ public:
     // Takes the front call and marks a dispatch under way; false when empty or ended.
     bool BeginDispatch(JsAsyncCall& call);
     void EndDispatch();
+    void Stop();
+    // Stops, then waits up to waitMs for the dispatch under way, answering meanwhile what other
+    // threads send to the calling thread's windows (the dispatch may be waiting for such an answer).
     // False when a dispatch was still under way after waitMs.
     bool End(DWORD waitMs);
 
 private:
+    bool IsDispatching();
+
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<JsAsyncCall> m_calls;

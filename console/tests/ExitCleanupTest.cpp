@@ -14,6 +14,7 @@ namespace {
 class RecordingActions : public IExitCleanupActions {
 public:
     std::vector<std::string> calls;
+    void EndPageCommands() override { calls.push_back("EndPageCommands"); }
     void KillTightVncViewers() override { calls.push_back("KillTightVncViewers"); }
     void ShutDownBrowserHost() override { calls.push_back("CEFShutDown"); }
     void UninitializeCom() override { calls.push_back("CoUninitialize"); }
@@ -115,6 +116,7 @@ TEST_F(ExitCleanupTest, RunsEveryStepInOrderAndDeletesTheLeftovers)
         EXPECT_FALSE(Exists(name)) << name;
     EXPECT_TRUE(Exists("keep.txt"));
     const std::vector<std::string> expected = {
+        "EndPageCommands",
         "KillTightVncViewers",
         "CEFShutDown",
         "CoUninitialize",
@@ -192,6 +194,7 @@ TEST_F(ExitCleanupTest, EmptyDirectoryDeletesNothingButStillEndsTheTools)
     wchar_t bare[2048] = L"TesselMgr.exe";
     CleanupOnExit(bare, "", m_actions);
     const std::vector<std::string> expected = {
+        "EndPageCommands",
         "KillTightVncViewers",
         "CEFShutDown",
         "CoUninitialize",

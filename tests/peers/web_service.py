@@ -26,8 +26,9 @@ An answer A is an object:
   "body": text        this exact body sent as it is
   "http": code        HTTP status (200 when missing)
   "delay": seconds    wait before answering
-Without a script each path gets a plausible default answer. With --demo the sign-in paths and the
-group list answer as web_service_demo.py says (demo accounts for trying the console by hand).
+A scripted answer comes first. Without one, with --demo the sign-in paths and the group list
+answer as web_service_demo.py says (demo accounts for trying the console by hand), and every other
+path gets a plausible default answer.
 GET serves the QR sign-in page and the portal's pages as qr_pages.py says, with its control ops.
 
 Every password, web token and remote code that crosses the service is appended to --secrets so
@@ -157,12 +158,12 @@ class Service:
                     return calls
         return []
 
-    def next_answer(self, path):
+    def scripted_answer(self, path):
         with self.lock:
             queue = self.queues.get(path)
             if queue:
                 return queue.pop(0)
-            return self.answers.get(path) or DEFAULT_ANSWERS.get(path)
+            return self.answers.get(path)
 
     def record(self, path, request_json, linefeeds):
         with self.lock:
@@ -274,7 +275,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_text(400, "<html><body>bad request body</body></html>", "text/html")
             return
         self.service.note_secrets(json.loads(request_json), SECRET_REQUEST_MEMBERS)
-        answer = self.demo_answer(path, request_json) or self.service.next_answer(path)
+        answer = (self.service.scripted_answer(path) or self.demo_answer(path, request_json)
+                  or DEFAULT_ANSWERS.get(path))
         if answer is None:
             self.send_text(404, "<html><body>no such path</body></html>", "text/html")
             return

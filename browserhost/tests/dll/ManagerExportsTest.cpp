@@ -93,19 +93,43 @@ TEST(ManagerExports, WindowlessBrowserIsRequestedWithoutWindowAndPluginsOff)
     EXPECT_EQ(nullptr, client->GetBrowser()->GetHost()->GetWindowHandle());
 }
 
-TEST(ManagerExports, RefusedCreationIsLoggedAndTheClientStillListed)
+// A refused client would never close: it is not listed, and a close of all browsers waits only
+// for the one that opened.
+TEST(ManagerExports, RefusedCreationIsLoggedAndTheClientNotListed)
 {
     HostSession session;
-    CefTestFailBrowserCreation(true);
     HWND parent = CreateTestWindow();
-    CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 100, 100}, TitledPage("never"));
-    ASSERT_TRUE(client);
+    CefRefPtr<CCEF3Handler> open = session.Create(parent, RECT{0, 0, 100, 100}, TitledPage("open"));
+    ASSERT_TRUE(session.WaitForBrowser(open));
+    CefTestFailBrowserCreation(true);
+    CefRefPtr<CCEF3Handler> refused = session.Create(parent, RECT{0, 0, 100, 100}, TitledPage("never"));
+    ASSERT_TRUE(refused);
     EXPECT_TRUE(HasEvent("log: INFO CEF3Manager.cpp: CreateBrowser Failed"));
     std::vector<VARIANT> args;
-    EXPECT_FALSE(CCEF3Manager::SendJsCommand("f", args, 0));  // listed, but without a browser
+    EXPECT_FALSE(CCEF3Manager::SendJsCommand("f", args, 0));
     QuitWindow quit;
+    quit.watched = {open, refused};
     EXPECT_TRUE(CCEF3Manager::CloseAllBrowser(quit.Handle()));
-    EXPECT_EQ(quit.Handle(), CCEF3Manager::m_hQuitWnd.load());
+    ASSERT_TRUE(PumpUntil([&] { return !quit.ClosesWithOpenBrowsers().empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, quit.ClosesWithOpenBrowsers());
+
+    QuitWindow unused;
+    EXPECT_FALSE(CCEF3Manager::CloseAllBrowser(unused.Handle())) << "the refused client is not listed";
+}
+
+// Closing everything while a browser is still being created closes it once it exists.
+TEST(ManagerExports, CloseAllClosesABrowserThatArrivesAfterIt)
+{
+    HostSession session;
+    CefTestSetCreationDelay(300);
+    QuitWindow quit;
+    quit.watched.push_back(session.Create(CreateTestWindow(), RECT{0, 0, 300, 200}, TitledPage("late")));
+    EXPECT_TRUE(CCEF3Manager::CloseAllBrowser(quit.Handle()));
+    EXPECT_FALSE(quit.watched[0]->GetBrowser());
+    ASSERT_TRUE(PumpUntil([&] { return !quit.ClosesWithOpenBrowsers().empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, quit.ClosesWithOpenBrowsers());
+    EXPECT_NE(0, quit.watched[0]->GetBrowserId()) << "the browser was created, then closed";
+    EXPECT_TRUE(quit.watched[0]->IsClosing());
 }
 
 TEST(ManagerExports, NothingWorksWithoutAnInstance)
@@ -117,21 +141,26 @@ TEST(ManagerExports, NothingWorksWithoutAnInstance)
     EXPECT_FALSE(CCEF3Manager::CloseAllBrowser(nullptr));
 }
 
-// The console adds its delegate right after CreateBrowser returns, while the engine may already be
-// creating the browser on its own thread.
-TEST(ManagerExports, DelegateAddedRightAfterCreationSeesCreationAndLoadOnce)
+// The console adds its delegate right after CreateBrowser returns, while the engine may already have
+// created the browser on its own thread: a delegate added at any time hears BrowserCreated once,
+// before anything else.
+TEST(ManagerExports, ADelegateAddedAfterCreationStillHearsOfItFirst)
 {
     HostSession session;
-    CefTestSetCreationDelay(200);
     HWND parent = CreateTestWindow();
-    EventRecorder recorder;
+    EventRecorder early;
     CefRefPtr<CCEF3Handler> client = session.Create(parent, RECT{0, 0, 400, 300}, TitledPage("race"));
-    recorder.Listen(client);
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Count("end 200") > 0; }));
-    PumpFor(100);
-    EXPECT_EQ(1u, recorder.Count("created 0"));
-    EXPECT_EQ(1u, recorder.Count("end 200"));
-    EXPECT_EQ("created 0", recorder.Events().front());
+    early.Listen(client);
+    ASSERT_TRUE(PumpUntil([&] { return early.Count("end 200") > 0; }));
+    EventRecorder late;
+    late.Listen(client);
+    early.Listen(client);  // an equal delegate is listed once and told nothing again
+    ASSERT_TRUE(PumpUntil([&] { return late.Count("created 0") > 0; }));
+    client->NavigateTo(TitledPage("next"));
+    ASSERT_TRUE(PumpUntil([&] { return late.Count("end 200") > 0; }));
+    EXPECT_EQ((std::vector<std::string>{"created 0", "start 0", "end 200"}), late.Events());
+    EXPECT_EQ(1u, early.Count("created 0"));
+    EXPECT_EQ("created 0", early.Events().front());
 }
 
 TEST(ManagerExports, JsCommandsGoToTheBrowserWithThatId)
@@ -191,6 +220,25 @@ TEST(ManagerExports, CloseAllClosesTheQuitWindowOnceAfterTheLastBrowser)
         CCEF3Manager::RemoveJsCommandListener(quit.watched[0].get());
         PumpFor(100);
         EXPECT_EQ(std::vector<int>{0}, quit.ClosesWithOpenBrowsers());
+    }
+}
+
+// A forced close and that of an off-screen browser are offered to DoClose as well, so the client
+// knows it is closing.
+TEST(ManagerExports, ForcedAndOffscreenClosesMarkTheClientClosing)
+{
+    for (bool windowless : {false, true}) {
+        SCOPED_TRACE(windowless ? "off-screen" : "forced");
+        HostSession session;
+        CefRefPtr<CCEF3Handler> client =
+            session.Create(CreateTestWindow(), RECT{0, 0, 300, 200}, TitledPage("closing"), windowless);
+        ASSERT_TRUE(session.WaitForBrowser(client));
+        if (windowless)
+            client->CloseBrowser();
+        else
+            client->GetBrowser()->GetHost()->CloseBrowser(true);
+        ASSERT_TRUE(PumpUntil([&] { return !client->GetBrowser(); }));
+        EXPECT_TRUE(client->IsClosing());
     }
 }
 

@@ -163,4 +163,22 @@ TEST(ParentWindow, CloseBeforeTheBrowserExistsClosesTheParent)
     EXPECT_FALSE(IsWindow(parent));
     EXPECT_TRUE(session.WaitForAllClosed());  // the browser created after its parent went closes
 }
+
+// A parent destroyed without WM_CLOSE takes its subclass entry along, and with it the entry's hold
+// on the client: the client goes once nothing else holds it.
+TEST(ParentWindow, AParentDestroyedWithoutCloseLeavesNoEntry)
+{
+    HostSession session;
+    HWND parent = CreateTestWindow(CountingProcedure);
+    CefRefPtr<CCEF3Handler> client = CCEF3Manager::CreateBrowser(parent, RECT{0, 0, 300, 200}, TitledPage("a"), false,
+                                                                 true, 0);
+    ASSERT_TRUE(session.WaitForBrowser(client));
+    ASSERT_TRUE(PumpUntil([&] { return CurrentProcedure(parent) == &CCEF3Handler::OSRCEFProc; }));
+    g_ownProcedureMessages.clear();
+    DestroyWindow(parent);
+    EXPECT_EQ(0, g_ownProcedureMessages[WM_CLOSE]);
+    EXPECT_EQ(1, g_ownProcedureMessages[WM_NCDESTROY]) << "the window's own procedure still ends it";
+    ASSERT_TRUE(PumpUntil([&] { return !client->GetBrowser(); }));
+    EXPECT_TRUE(PumpUntil([&] { return client->HasOneRef(); })) << "something still holds the client";
+}
 }

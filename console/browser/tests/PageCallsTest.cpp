@@ -42,19 +42,24 @@ private:
 
 }  // namespace
 
+// The pages call these objects by name: the code is compared whole, as pages rely on it.
 TEST(PageExtensions, EveryRendererGetsBothObjectsWithTheirExactCode)
 {
-    EXPECT_EQ(218u, strlen(kSyncExtensionCode));
-    EXPECT_EQ(222u, strlen(kAsyncExtensionCode));
-    EXPECT_EQ(std::string("var RUZidivuVed;if(!RUZidivuVed)RUZidivuVed = {};(function(){\tRUZidivuVed."),
-              std::string(kSyncExtensionCode).substr(0, 74));
-    EXPECT_NE(std::string::npos, std::string(kAsyncExtensionCode).find("\t\tnative function MatrixCommunicateAsyn();"));
+    const std::string syncCode =
+        "var RUZidivuVed;if(!RUZidivuVed)RUZidivuVed = {};(function(){\tRUZidivuVed.MatrixCommunicateSync = "
+        "function(szReq,szJson)\t{\t\tnative function MatrixCommunicateSync();\t\treturn "
+        "MatrixCommunicateSync(szReq, szJson);\t};})();";
+    const std::string asyncCode =
+        "var DADariduDiro;if(!DADariduDiro)DADariduDiro = {};(function(){\tDADariduDiro.MatrixCommunicateAsyn = "
+        "function(szReq,szJson)\t{\t\tnative function MatrixCommunicateAsyn();\t\treturn "
+        "MatrixCommunicateAsyn(szReq, szJson);\t};})();";
+    ASSERT_EQ(218u, syncCode.size());
+    ASSERT_EQ(222u, asyncCode.size());
     RecordingRegistry registry;
     CLumoCEFProcessHandler handler(registry);
     handler.OnWebKitInitialized();
     handler.OnContextInitialized();
-    EXPECT_EQ((std::vector<std::string>{std::string("sync RUZidivuVed ") + kSyncExtensionCode,
-                                        std::string("async DADariduDiro ") + kAsyncExtensionCode}),
+    EXPECT_EQ((std::vector<std::string>{"sync RUZidivuVed " + syncCode, "async DADariduDiro " + asyncCode}),
               registry.calls);
 }
 

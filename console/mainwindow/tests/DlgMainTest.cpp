@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "LumoJSEvent.h"
 #include "MainWindowSupport.h"
 #include "NetbarRowColours.h"
 #include "NetbarServerItem.h"
@@ -77,6 +78,7 @@ TEST(MainWindowMessages, TableThroughRealMessages)
         std::function<void()> check;
     };
     RECT before = {};
+    std::vector<std::string> workersBefore;
     const Case cases[] = {
         {"move by dx 3, dy -2",
          [&] {
@@ -124,8 +126,13 @@ TEST(MainWindowMessages, TableThroughRealMessages)
              EXPECT_EQ(L"报警数据3条", texts[0]);
              EXPECT_EQ(L"2/5", texts[1]);
          }},
-        {"pending counts without a record",
-         [&] { return SendMessageW(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, 0); }, [] {}},
+        {"pending counts without a record keep the entries",
+         [&] { return SendMessageW(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, 0); },
+         [&] {
+             std::vector<std::wstring> texts = ListTexts(all);
+             EXPECT_EQ(L"报警数据3条", texts[0]);
+             EXPECT_EQ(L"2/5", texts[1]);
+         }},
         {"list mode 1 marks the monitoring entry",
          [&] { return SendMessageW(main.hwnd(), WM_MAIN_LIST_MODE, 1, 0); },
          [&] { EXPECT_TRUE(static_cast<NetbarServerItem*>(all->GetItemAt(1))->IsHighlighted()); }},
@@ -141,8 +148,26 @@ TEST(MainWindowMessages, TableThroughRealMessages)
              return SendMessageW(main.hwnd(), WM_MAIN_SHOW_DASHBOARD, 0, 0);
          },
          [&] { EXPECT_TRUE(IsSet(main.window.GetRefreshEvent())); }},
-        {"history report", [&] { return SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0); }, [] {}},
-        {"remote code result", [&] { return SendMessageW(main.hwnd(), WM_MAIN_REMOTE_CODE_RESULT, 1, 0); }, [] {}},
+        {"history report starts one",
+         [&] {
+             SendLentPointer(main.hwnd(), WM_MAIN_ADD_HISTORY, 0, "1101");
+             workersBefore = main.environment.started;
+             return SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
+         },
+         [&] {
+             workersBefore.push_back("ReportHistoryThread");
+             EXPECT_EQ(workersBefore, main.environment.started);
+         }},
+        {"remote code result does nothing",
+         [&] {
+             workersBefore = main.environment.started;
+             return SendMessageW(main.hwnd(), WM_MAIN_REMOTE_CODE_RESULT, 1, 0);
+         },
+         [&] {
+             EXPECT_EQ(workersBefore, main.environment.started);
+             EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
+             EXPECT_TRUE(main.window.GetQueuedStatistics().empty());
+         }},
         {"a page call is taken over",
          [&] {
              std::vector<VARIANT> calls(1);
@@ -150,7 +175,10 @@ TEST(MainWindowMessages, TableThroughRealMessages)
              calls.front().bstrVal = SysAllocString(L"FrameCommand");
              return PostCopy(main.hwnd(), WM_MAIN_JS_CALL, 7, std::move(calls));
          },
-         [] {}},
+         [&] {
+             EXPECT_TRUE(main.window.RunNextPageCall()) << "queued for the JS command thread";
+             EXPECT_FALSE(main.window.RunNextPageCall());
+         }},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(0, c.send()) << c.what;
@@ -406,6 +434,23 @@ TEST(MainWindowClose, CloseHidesAndEndsTheWindow)
     MainWindowUnderTest main;
     SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(main.hwnd()));
+}
+
+// A page call still queued when the window closes never runs: the exit must not wait for it, and a
+// remote launch it asked for would outlive the console.
+TEST(MainWindowClose, NoPageCommandBeginsOnceTheWindowCloses)
+{
+    MainWindowUnderTest main;
+    CLumoJSEvent events;
+    events.SetMainWindow(main.hwnd());
+    std::vector<VARIANT> args(3);
+    for (VARIANT& value : args) {
+        VariantInit(&value);
+    }
+    ASSERT_TRUE(events.OnAsyncJsCall(7, "MatrixCommunicateAsyn", args));
+    PumpMessages(20);  // the call is queued
+    SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(main.window.RunNextPageCall());
 }
 
 TEST(MainWindowClose, TheLentQuitEventClosesTheWindowOnlyWhenSet)

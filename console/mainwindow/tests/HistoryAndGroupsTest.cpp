@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "MainWindowSupport.h"
+#include "ExitReport.h"
 #include "NetbarHistory.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
@@ -120,12 +121,31 @@ TEST_F(HistoryTest, ReportsOnlyAChangedHistory)
     AddHistory(main.hwnd(), "7");
     SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
     EXPECT_EQ(1u, ReportsStarted(main.environment));
-    EXPECT_EQ(1, main.window.m_reportingHistory);
+    EXPECT_EQ(1, main.window.m_reportingHistory.load());
     SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
     EXPECT_EQ(1u, ReportsStarted(main.environment)) << "the same text again";
     AddHistory(main.hwnd(), "5");
     SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
     EXPECT_EQ(2u, ReportsStarted(main.environment));
+}
+
+// The report at close may overlap an earlier one: the exit's sign-out waits until the last has
+// ended, not just the first.
+TEST_F(HistoryTest, TheExitWaitsForEveryReportInFlight)
+{
+    std::vector<std::function<void()>> reports;
+    for (const char* gid : {"5", "7"}) {
+        AddHistory(main.hwnd(), gid);
+        SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
+        reports.push_back(main.environment.bodies.back());
+    }
+    ASSERT_EQ(2u, ReportsStarted(main.environment));
+    const std::atomic<int>* inFlight = &main.window.m_reportingHistory;
+    EXPECT_FALSE(WaitForHistoryReports(inFlight, GetTickCount64()));
+    reports[0]();
+    EXPECT_FALSE(WaitForHistoryReports(inFlight, GetTickCount64())) << "the later report is still under way";
+    reports[1]();
+    EXPECT_TRUE(WaitForHistoryReports(inFlight, GetTickCount64()));
 }
 
 TEST_F(HistoryTest, ShownMostRecentFirstWithTheGroupsFlags)

@@ -75,3 +75,31 @@ TEST(PageCallQueue, EndingGivesUpOnADispatchThatOutlastsItsBound)
     EXPECT_FALSE(queue.End(50));
     queue.EndDispatch();
 }
+
+// The exit ends the queue on the main thread while the dispatch under way may be sending to one of
+// that thread's windows: the wait answers it instead of both waiting for each other.
+TEST(PageCallQueue, EndingAnswersWhatTheDispatchSendsMeanwhile)
+{
+    CPageCallQueue queue;
+    queue.Push(OneCall(1));
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    std::atomic<bool> dispatching{false};
+    std::atomic<bool> answered{false};
+    std::thread worker([&] {
+        JsAsyncCall call;
+        if (queue.BeginDispatch(call)) {
+            dispatching = true;
+            DWORD_PTR result = 0;
+            answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+            queue.EndDispatch();
+        }
+    });
+    while (!dispatching) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(queue.End(5000));
+    worker.join();
+    EXPECT_TRUE(answered);
+    DestroyWindow(window);
+}

@@ -527,6 +527,8 @@ void BrowserCore::StopLoad()
 
 void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
 {
+    if (IsClosed())
+        return;  // a closed browser navigates nowhere and asks nobody
     if (CefRefPtr<CefRequestHandler> requests = m_client->GetRequestHandler()) {
         if (requests->OnBeforeBrowse(BrowserSide(), MainFrame(false), CreateRequest(url, Url()), false))
             return;
@@ -651,12 +653,13 @@ void BrowserCore::Close(bool force)
                 return;
         }
         HWND window = self->Window();
+        CefRefPtr<CefLifeSpanHandler> lifeSpan = self->m_client->GetLifeSpanHandler();
+        bool clientCloses = lifeSpan && lifeSpan->DoClose(self->BrowserSide());
         if (force || !window) {
-            self->FinishClose();
+            self->FinishClose();  // nothing to hand the close to: it ends here whatever DoClose said
             return;
         }
-        CefRefPtr<CefLifeSpanHandler> lifeSpan = self->m_client->GetLifeSpanHandler();
-        if (lifeSpan && lifeSpan->DoClose(self->BrowserSide()))
+        if (clientCloses)
             return;  // the client closes the top-level window itself
         PostMessageW(GetAncestor(window, GA_ROOT), WM_CLOSE, 0, 0);
     });

@@ -240,9 +240,12 @@ TEST_F(GateHandler, BadForwardedMessagesStartNothing)
 
 TEST_F(GateHandler, APendingSessionBegunOnThePageThreadIsReportedByTimerTwo)
 {
-    // The page command runs on its own thread; timer 2 belongs to the window's thread.
+    // The page command runs on its own thread; timer 2 belongs to the window's thread. Windows
+    // refuses a timer set from another thread, Wine sets it: either way the page thread must leave
+    // it to the window's thread, which has not run yet.
     std::thread page([this] { Pending("XT800"); });
     page.join();
+    EXPECT_FALSE(KillTimer(main.hwnd(), DlgMain::kRemoteSessionTimer)) << "set on the page's thread";
     PumpMessages(50);
     main.environment.now += 21;
     PumpMessages(1300);
