@@ -157,6 +157,12 @@ build_pugixml() {
 build_duktape() {
   unpack 'duktape_*.orig.tar.*'
   cd "$work/duktape-2.7.0/src"
+  # Page scripts run under a time budget: while it runs bytecode the engine asks the browser layer's
+  # libcef_script_over_budget(heap udata) and ends the script when it answers true.
+  sed -i -e 's|^#undef DUK_USE_INTERRUPT_COUNTER$|#define DUK_USE_INTERRUPT_COUNTER|' \
+    -e 's|^#undef DUK_USE_EXEC_TIMEOUT_CHECK$|#if defined(__cplusplus)\nextern "C"\n#endif\nduk_bool_t libcef_script_over_budget(void *udata);\n#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) libcef_script_over_budget(udata)|' \
+    duk_config.h
+  grep -q '^#define DUK_USE_EXEC_TIMEOUT_CHECK' duk_config.h
   $CC -O2 -c duktape.c -o duktape.o
   $host-ar rcs "$prefix/lib/libduktape.a" duktape.o
   cp duktape.h duk_config.h "$prefix/include/"

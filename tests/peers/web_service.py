@@ -20,6 +20,7 @@ POST /__control takes plain JSON:
                                                    once each, in the order given
   {"op": "page_script", "script": S}               with --demo, the service's pages run S after their
                                                    own script (a page that acts at load)
+  {"op": "page_markup", "html": H}                 with --demo, the service's pages end their body with H
 An answer A is an object:
   "json": object      sent encrypted (its data.remote is sealed when "seal_remote" is true)
   "plain": text       this exact text sent encrypted
@@ -136,6 +137,7 @@ class Service:
             self.records = {}
             self.page_calls = []
             self.page_script = ""
+            self.page_markup = ""
 
     def script(self, command):
         path = command["path"]
@@ -254,7 +256,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             calls = self.service.take_page_calls(self.path)
             with self.service.lock:
                 extra_script = self.service.page_script
-            self.send_text(200, web_service_demo.page(calls, extra_script, self.service.envelope.seal_url_safe), "text/html; charset=utf-8")
+                extra_markup = self.service.page_markup
+            self.send_text(200, web_service_demo.page(calls, extra_script, self.service.envelope.seal_url_safe,
+                                                      extra_markup), "text/html; charset=utf-8")
         elif not self.qr.serve(self):
             self.send_text(404, "<html><body>no such page</body></html>", "text/html")
 
@@ -314,6 +318,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif op == "page_script":
             with self.service.lock:
                 self.service.page_script = command["script"]
+            self.send_text(200, "{}")
+        elif op == "page_markup":
+            with self.service.lock:
+                self.service.page_markup = command["html"]
             self.send_text(200, "{}")
         elif op == "requests":
             self.send_text(200, compact_json({"requests": self.service.requests(command["path"])}))

@@ -124,16 +124,16 @@ def is_page(path):
 REMOTE_DESKTOP = {"domain": "127.0.0.1", "port": "3389", "username": "demo"}
 
 
-def page(calls=(), extra_script="", seal=None):
+def page(calls=(), extra_script="", seal=None, extra_markup=""):
     """The page's HTML, making the given page calls after its own; a test's extra_script runs
-    after the page's own script; seal(text) enciphers the Remote Desktop settings as the service
-    does."""
+    after the page's own script and its extra_markup ends the body; seal(text) enciphers the Remote
+    Desktop settings as the service does."""
     # A script literal: no "<", ">" or "&" that could end the script or read as markup.
     literal = json.dumps([list(call) for call in calls])
     for char in "<>&":
         literal = literal.replace(char, "\\u%04x" % ord(char))
     # The calls go in last: nothing in their values is read as a place holder.
-    html = PAGE_HTML.replace("{extra}", f"<script>{extra_script}</script>" if extra_script else "")
+    html = PAGE_HTML.replace("{extra}", (f"<script>{extra_script}</script>" if extra_script else "") + extra_markup)
     remote = seal(json.dumps({"3389": REMOTE_DESKTOP})).replace("\n", "") if seal else ""
     html = html.replace("/*REMOTE_DESKTOP*/", json.dumps(remote)).replace("/*SYSINFO_TASK*/", json.dumps(SYSINFO_TASK))
     return html.replace("/*PAGE_CALLS*/", literal)

@@ -328,6 +328,7 @@ HWND CreateBrowserWindow(const CefWindowInfo& info, BrowserCore* core)
 struct BrowserCore::Navigation {
     int id = 0;
     std::wstring url;
+    FetchCancel fetches;  // the page's and its sub-frames' fetches
     PageDocument document;
     std::wstring title;
     std::shared_ptr<PageContent> page;
@@ -520,6 +521,7 @@ void BrowserCore::StopLoad()
             if (!self->m_loading)
                 return;
             ++self->m_navigationId;  // the navigation under way is dropped
+            CancelFetches(self->m_pageFetches);
         }
         self->NotifyLoadingState(false);
     });
@@ -540,6 +542,8 @@ void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
             return;
         navigation->id = ++m_navigationId;
         navigation->url = url;
+        CancelFetches(m_pageFetches);  // the page is left: what it still fetches is not wanted
+        m_pageFetches = navigation->fetches = NewFetchCancel();
         m_url = url;
         if (addToHistory) {
             m_history.resize(m_historyIndex + 1);
@@ -556,7 +560,8 @@ void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
         load->OnLoadStart(browser, frame);
     CefRefPtr<BrowserCore> self = this;
     PostTo(TID_IO, [self, navigation] {
-        navigation->document = FetchDocument(navigation->url, CookieManagerFor(self->RequestContext()));
+        navigation->document =
+            FetchDocument(navigation->url, CookieManagerFor(self->RequestContext()), navigation->fetches);
         navigation->title = DocumentTitle(navigation->document.body);
         if (navigation->title.empty())
             navigation->title = navigation->url;
@@ -609,7 +614,7 @@ void BrowserCore::FinishNavigation(std::shared_ptr<Navigation> navigation)
             display->OnTitleChange(browser, navigation->title);
         if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler())
             load->OnLoadEnd(browser, frame, document.httpStatus);
-        LoadSubFrames(this, navigation->id, navigation->url, document.body);
+        LoadSubFrames(this, navigation->id, navigation->fetches, navigation->url, document.body);
     } else if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler()) {
         load->OnLoadError(browser, frame, (cef_errorcode_t)document.errorCode, document.errorText, navigation->url);
     }
@@ -688,6 +693,7 @@ void BrowserCore::FinishClose()
             return;
         m_closed = true;
         ++m_navigationId;
+        CancelFetches(m_pageFetches);
         window = m_window;
         m_window = nullptr;
     }

@@ -7,13 +7,13 @@
 #include <memory>
 #include "OffscreenView.h"
 #include "PageContent.h"
+#include "PageFetch.h"
 #include "PageView.h"
 #include "V8Engine.h"
 #include "cef_app.h"
 #include "cef_client.h"
 
 class BrowserCore;
-struct PageDocument;
 
 // The application given to CefInitialize; null outside its run.
 CefRefPtr<CefApp> RunningApp();
@@ -105,6 +105,7 @@ private:
     bool m_closed = false;
     bool m_loading = false;
     int m_navigationId = 0;
+    FetchCancel m_pageFetches;  // of the page shown or loading now
     std::wstring m_url;
     std::shared_ptr<PageContent> m_page;
     std::vector<std::wstring> m_history;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "PageContent.h"
+#include "ScriptBudget.h"
 #include "Text.h"
 #include "cef_v8.h"
 #include "duktape.h"
@@ -38,10 +39,11 @@ duk_ret_t RunBody(duk_context* ctx, void* body)
 // back into duk_safe_call, over the body's own frame: a body therefore keeps no C++ object that needs
 // its destructor, and only writes into objects that outlive it. The body replaces the nargs values on
 // top of the stack by the values it returns, cut or padded to nrets; after an error the first is the
-// error. Bodies use indices relative to the top only.
+// error. Bodies use indices relative to the top only. The call counts against the script budget.
 template <class Body>
 bool Protected(duk_context* ctx, duk_idx_t nargs, duk_idx_t nrets, Body body)
 {
+    ScriptRun run;
     return duk_safe_call(ctx, RunBody<Body>, &body, nargs, nrets) == DUK_EXEC_SUCCESS;
 }
 

@@ -3,15 +3,39 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include "Text.h"
 #include "WebFetch.h"
 #include "cef_client.h"
 
 namespace {
 
+// Fetches run one at a time on TID_IO: the one under way, for shutdown to cancel.
+std::mutex g_fetchLock;
+bool g_fetchingStopped = false;
+FetchCancel g_transferUnderWay;
+
+// False, with nothing started, once shutdown has begun. A cancelled fetch needs no check here:
+// libcurl asks the cancel flag before it connects.
+bool BeginTransfer(const FetchCancel& cancel)
+{
+    std::lock_guard<std::mutex> guard(g_fetchLock);
+    if (g_fetchingStopped)
+        return false;
+    g_transferUnderWay = cancel;
+    return true;
+}
+
+void EndTransfer()
+{
+    std::lock_guard<std::mutex> guard(g_fetchLock);
+    g_transferUnderWay = nullptr;
+}
+
 int ErrorCodeOf(CURLcode code)
 {
     switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK: return ERR_ABORTED;
     case CURLE_COULDNT_RESOLVE_HOST: return ERR_NAME_NOT_RESOLVED;
     case CURLE_COULDNT_CONNECT: return ERR_CONNECTION_REFUSED;
     case CURLE_OPERATION_TIMEDOUT: return ERR_TIMED_OUT;
@@ -22,26 +46,35 @@ int ErrorCodeOf(CURLcode code)
     }
 }
 
+PageDocument FailedDocument(int errorCode, const std::wstring& errorText)
+{
+    PageDocument document;
+    document.errorCode = errorCode;
+    document.errorText = errorText;
+    return document;
+}
+
 // TLS verified like the product's own transfers; the request carries the manager's cookies and
 // what the answers set comes back to it.
-PageDocument FetchOverNetwork(const std::string& url, CefRefPtr<CookieManagerImpl> cookies)
+PageDocument FetchOverNetwork(const std::string& url, CefRefPtr<CookieManagerImpl> cookies, const FetchCancel& cancel)
 {
+    if (!BeginTransfer(cancel))
+        return FailedDocument(ERR_ABORTED, L"net::ERR_ABORTED");
     WebFetchOptions options;
     options.caBundle = InstalledCaBundle();
+    options.cancel = cancel.get();
     options.useCookies = cookies != nullptr;
     if (cookies)
         options.cookies = cookies->TransferLines();
     WebPage page = FetchWebPage(url, options);
+    EndTransfer();
     if (cookies)
         cookies->StoreTransferChanges(page.cookiesBefore, page.cookies);
+    if (page.transferResult != CURLE_OK)
+        return FailedDocument(ErrorCodeOf(static_cast<CURLcode>(page.transferResult)), Utf8ToUtf16(page.errorText));
     PageDocument document;
-    if (page.transferResult == CURLE_OK) {
-        document.httpStatus = page.httpStatus;
-        document.body = std::move(page.body);
-    } else {
-        document.errorCode = ErrorCodeOf(static_cast<CURLcode>(page.transferResult));
-        document.errorText = Utf8ToUtf16(page.errorText);
-    }
+    document.httpStatus = page.httpStatus;
+    document.body = std::move(page.body);
     return document;
 }
 
@@ -68,12 +101,32 @@ std::string PercentDecode(const std::string& text)
 }
 }
 
+FetchCancel NewFetchCancel()
+{
+    return std::make_shared<std::atomic<bool>>(false);
+}
+
+void CancelFetches(const FetchCancel& cancel)
+{
+    if (cancel)
+        *cancel = true;
+}
+
 void InitializeFetching()
 {
     InitializeWebFetch();
+    std::lock_guard<std::mutex> guard(g_fetchLock);
+    g_fetchingStopped = false;
 }
 
-PageDocument FetchDocument(const std::wstring& url, CefRefPtr<CookieManagerImpl> cookies)
+void StopFetching()
+{
+    std::lock_guard<std::mutex> guard(g_fetchLock);
+    g_fetchingStopped = true;
+    CancelFetches(g_transferUnderWay);
+}
+
+PageDocument FetchDocument(const std::wstring& url, CefRefPtr<CookieManagerImpl> cookies, const FetchCancel& cancel)
 {
     std::string address = Utf16ToUtf8(url);
     std::string lower = LowerAscii(address);
@@ -87,10 +140,8 @@ PageDocument FetchDocument(const std::wstring& url, CefRefPtr<CookieManagerImpl>
         return document;
     }
     if (lower.compare(0, 7, "http://") == 0 || lower.compare(0, 8, "https://") == 0)
-        return FetchOverNetwork(address, cookies);
-    document.errorCode = ERR_UNKNOWN_URL_SCHEME;
-    document.errorText = L"net::ERR_UNKNOWN_URL_SCHEME";
-    return document;
+        return FetchOverNetwork(address, cookies, cancel);
+    return FailedDocument(ERR_UNKNOWN_URL_SCHEME, L"net::ERR_UNKNOWN_URL_SCHEME");
 }
 
 std::wstring DocumentTitle(const std::string& body)

@@ -7,6 +7,7 @@
 #include "LogSettings.h"
 #include "PageFetch.h"
 #include "Records.h"
+#include "ScriptBudget.h"
 #include "TaskThreads.h"
 #include "V8Engine.h"
 #include "cef_app.h"
@@ -80,6 +81,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
     application->OnBeforeCommandLineProcessing("", commandLine);
     SetGlobalCommandLine(commandLine);
     InitializeFetching();
+    StopScripts(false);
     StartGlobalCookieManager(settings.cache_path.ToWString(), settings.persist_session_cookies != 0);
     SetRunningApp(application);
     StartTaskThreads();
@@ -102,6 +104,10 @@ void CefShutdown()
     }
     if (size_t open = OpenBrowserCount())
         RecordViolation("CefShutdown with " + std::to_string(open) + " open browser(s)");
+    // What the threads still run or have queued ends soon: scripts at the engine's next check,
+    // fetches at their next progress call.
+    StopScripts(true);
+    StopFetching();
     PostTo(TID_RENDERER, [] {
         ReleaseAllPageContexts();
         ClearExtensions();

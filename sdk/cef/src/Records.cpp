@@ -12,15 +12,6 @@ std::mutex g_recordLock;
 std::vector<std::string> g_events;
 std::vector<std::string> g_violations;
 
-const char* ThreadName(CefThreadId thread)
-{
-    switch (thread) {
-    case TID_UI: return "UI";
-    case TID_IO: return "IO";
-    default: return "renderer";
-    }
-}
-
 const char* BaseName(const char* path)
 {
     const char* name = path;
@@ -30,6 +21,15 @@ const char* BaseName(const char* path)
     }
     return name;
 }
+}
+
+const char* ThreadName(CefThreadId thread)
+{
+    switch (thread) {
+    case TID_UI: return "UI";
+    case TID_IO: return "IO";
+    default: return "renderer";
+    }
 }
 
 void RecordEvent(const std::string& text)

@@ -13,8 +13,8 @@ std::atomic<int64_t> g_nextSubFrameId{1LL << 32};
 // A sub-frame is valid while its browser still shows the page it belongs to.
 class SubFrameImpl : public CefFrame {
 public:
-    SubFrameImpl(CefRefPtr<BrowserCore> core, int navigationId, const std::wstring& name)
-        : m_core(core), m_navigationId(navigationId), m_name(name), m_id(g_nextSubFrameId++)
+    SubFrameImpl(CefRefPtr<BrowserCore> core, int navigationId, const FetchCancel& fetches, const std::wstring& name)
+        : m_core(core), m_navigationId(navigationId), m_fetches(fetches), m_name(name), m_id(g_nextSubFrameId++)
     {
     }
 
@@ -34,6 +34,7 @@ public:
     CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
 
     CefRefPtr<BrowserCore> Core() const { return m_core; }
+    const FetchCancel& Fetches() const { return m_fetches; }
     void SetUrl(const std::wstring& url)
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -43,6 +44,7 @@ public:
 private:
     CefRefPtr<BrowserCore> m_core;
     const int m_navigationId;
+    const FetchCancel m_fetches;
     const std::wstring m_name;
     const int64_t m_id;
     std::mutex m_lock;
@@ -85,7 +87,8 @@ void LoadSubFrame(CefRefPtr<SubFrameImpl> frame, const std::wstring& url, const 
     if (CefRefPtr<CefLoadHandler> load = client->GetLoadHandler())
         load->OnLoadStart(browser, frame.get());
     PostTo(TID_IO, [frame, core, url] {
-        auto document = std::make_shared<PageDocument>(FetchDocument(url, CookieManagerFor(core->RequestContext())));
+        auto document = std::make_shared<PageDocument>(
+            FetchDocument(url, CookieManagerFor(core->RequestContext()), frame->Fetches()));
         PostTo(TID_UI, [frame, document] { FinishSubFrame(frame, *document); });
     });
 }
@@ -132,11 +135,11 @@ std::vector<SubFrameSource> SubFrameSources(const std::string& body)
     return sources;
 }
 
-void LoadSubFrames(CefRefPtr<BrowserCore> core, int navigationId, const std::wstring& pageUrl,
-                   const std::string& body)
+void LoadSubFrames(CefRefPtr<BrowserCore> core, int navigationId, const FetchCancel& fetches,
+                   const std::wstring& pageUrl, const std::string& body)
 {
     for (const SubFrameSource& source : SubFrameSources(body)) {
         std::wstring url = Utf8ToUtf16(ResolveAddress(Utf16ToUtf8(pageUrl), source.src));
-        LoadSubFrame(new SubFrameImpl(core, navigationId, Utf8ToUtf16(source.name)), url, pageUrl);
+        LoadSubFrame(new SubFrameImpl(core, navigationId, fetches, Utf8ToUtf16(source.name)), url, pageUrl);
     }
 }

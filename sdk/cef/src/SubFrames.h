@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Browser.h"
+#include "PageFetch.h"
 
 struct SubFrameSource {
     std::string src;   // as written, entities decoded
@@ -15,6 +16,6 @@ struct SubFrameSource {
 const size_t kMaxSubFrames = 16;
 std::vector<SubFrameSource> SubFrameSources(const std::string& body);
 
-// TID_UI, for the navigation that just loaded the page at pageUrl.
-void LoadSubFrames(CefRefPtr<BrowserCore> core, int navigationId, const std::wstring& pageUrl,
-                   const std::string& body);
+// TID_UI, for the navigation that just loaded the page at pageUrl; their fetches end with the page's.
+void LoadSubFrames(CefRefPtr<BrowserCore> core, int navigationId, const FetchCancel& fetches,
+                   const std::wstring& pageUrl, const std::string& body);

@@ -35,10 +35,10 @@ bool TaskThread::Start()
     return m_accepting;
 }
 
-void TaskThread::Stop()
+bool TaskThread::Stop()
 {
     if (!m_thread.joinable())
-        return;
+        return true;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_accepting = false;
@@ -46,17 +46,27 @@ void TaskThread::Stop()
     if (IsCurrent()) {
         m_thread.detach();  // stopped from its own task: the loop ends after this task
         PostMessageW(m_window, WM_STOP_THREAD, 0, 0);
-        return;
+        return true;
     }
     PostMessageW(m_window, WM_STOP_THREAD, 0, 0);
     // A task may be sending to a window of this thread (creating a child of it does): answer it
     // while waiting, or both threads wait for ever.
     HANDLE thread = pthread_gethandle(m_thread.native_handle());
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    ULONGLONG deadline = GetTickCount64() + kThreadStopWaitMs;
+    DWORD waited;
+    do {
+        ULONGLONG now = GetTickCount64();
+        DWORD left = now < deadline ? (DWORD)(deadline - now) : 0;
+        waited = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
         MSG msg;
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    } while (waited == WAIT_OBJECT_0 + 1);
+    if (waited != WAIT_OBJECT_0) {
+        m_thread.detach();
+        return false;
     }
     m_thread.join();
+    return true;
 }
 
 bool TaskThread::Post(CefRefPtr<CefTask> task, int64_t delayMs)
@@ -176,8 +186,11 @@ void StopTaskThreads()
 {
     // The renderer goes first: page contexts may still post to the others while they end.
     for (int i : {TID_RENDERER, TID_IO, TID_UI}) {
-        if (g_threads[i])
-            g_threads[i]->Stop();
+        if (g_threads[i] && !g_threads[i]->Stop()) {
+            RecordViolation(std::string("CefShutdown: the ") + ThreadName((CefThreadId)i) +
+                            " thread is still in a task after " + std::to_string(kThreadStopWaitMs) + " ms");
+            g_threads[i].release();  // its thread still runs on it until the process ends
+        }
     }
     for (auto& thread : g_threads)
         thread.reset();

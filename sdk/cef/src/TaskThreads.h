@@ -7,14 +7,19 @@
 #include <thread>
 #include "cef_task.h"
 
+// How long shutdown waits for each thread to finish its task: page scripts and fetches end soon
+// once stopped, only a handler that never returns keeps a thread longer.
+const DWORD kThreadStopWaitMs = 5000;
+
 class TaskThread {
 public:
     TaskThread() = default;
     ~TaskThread();
 
     bool Start();
-    // Runs what is already queued, then ends the thread; tasks posted later are dropped.
-    void Stop();
+    // Runs what is already queued, then ends the thread; tasks posted later are dropped. False when
+    // the thread is still in a task after kThreadStopWaitMs: it is left running, with this object.
+    bool Stop();
     bool Post(CefRefPtr<CefTask> task, int64_t delayMs);
     bool IsCurrent() const;
     bool IsRunning() const;

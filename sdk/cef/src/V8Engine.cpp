@@ -854,8 +854,11 @@ void V8ContextImpl::RunPageScript(const std::wstring& code, const std::string& s
 {
     ContextScope scope(this);
     duk_context* ctx = m_heap->ctx;
-    if (!RunProgram(ctx, code, sourceName, [](duk_context*) {}))
-        RecordEvent("script error: " + TakeErrorText(ctx));
+    if (!RunProgram(ctx, code, sourceName, [](duk_context*) {})) {
+        std::string error = TakeErrorText(ctx);
+        RecordEvent("script error: " + error);
+        RecordConsoleMessage("Uncaught " + error);
+    }
 }
 
 bool V8ContextImpl::EvalToJson(const std::wstring& code, std::string& result)

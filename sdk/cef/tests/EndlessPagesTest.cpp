@@ -1,0 +1,222 @@
+// What never ends in a page, a script or a fetch, holds neither the other pages nor the shutdown:
+// a script ends at its time budget (at once when the layer shuts down), leaving or closing a page
+// cancels its fetches, and a thread stuck in a task holds the shutdown only so long.
+#include <winsock2.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "LayerSupport.h"
+#include "PageSupport.h"
+#include "cef_task.h"
+#include "cef_testing.h"
+
+namespace {
+
+// Far longer than anything here takes when the layer lets go; far shorter than a page that never
+// ends, or sub-frames that wait minutes for their time-outs, would hold it.
+const int kLetGoWaitMs = 60000;
+const DWORD kShutdownDeadlineMs = 30000;
+
+// Every inline script of this page spins for ever, even past a caught error.
+std::string EndlessPage(int scripts)
+{
+    std::string html = "<title>endless</title><script>console.log('spinning')</script>";
+    for (int i = 0; i < scripts; ++i)
+        html += "<script>for (;;) { try { for (;;) {} } catch (e) {} }</script>";
+    return DataPage(html);
+}
+
+// CefShutdown on another thread, which must return within the deadline. When it does not, the
+// layer can no longer be used: the process ends with the failure.
+void ShutDownWithin(DWORD deadlineMs)
+{
+    HANDLE thread = CreateThread(nullptr, 0, [](void*) -> DWORD {
+        CefShutdown();
+        return 0;
+    }, nullptr, 0, nullptr);
+    bool returned = WaitForSingleObject(thread, deadlineMs) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    if (!returned) {
+        ADD_FAILURE() << "CefShutdown still runs after " << deadlineMs << " ms";
+        fflush(stdout);
+        ExitProcess(1);
+    }
+}
+
+// A second browser beside the session's own, at url, closed when the object goes.
+class OtherBrowser {
+public:
+    explicit OtherBrowser(const std::string& url) : client(new RecordingClient())
+    {
+        EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), client.get(), url, CefBrowserSettings(), nullptr));
+    }
+    ~OtherBrowser()
+    {
+        if (CefRefPtr<CefBrowser> browser = client->Browser()) {
+            browser->GetHost()->CloseBrowser(true);
+            EXPECT_TRUE(client->WaitForClosed());
+        }
+    }
+    int Id() { return client->Browser() ? client->Browser()->GetIdentifier() : 0; }
+
+    CefRefPtr<RecordingClient> client;
+};
+
+// A server that takes connections and never answers them: a fetch from it waits for its time-out.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(address);
+        EXPECT_EQ(0, bind(m_socket, reinterpret_cast<sockaddr*>(&address), length));
+        EXPECT_EQ(0, listen(m_socket, SOMAXCONN));
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        for (SOCKET taken : m_taken)
+            closesocket(taken);
+        closesocket(m_socket);
+        WSACleanup();
+    }
+    // A page whose sub-frames all come from here, as many as a page may have.
+    std::string PageOfSubFrames() const
+    {
+        std::string html = "<title>frames</title>";
+        for (int i = 0; i < 16; ++i)
+            html += "<iframe src='" + Address() + "/frame" + std::to_string(i) + "'></iframe>";
+        return DataPage(html);
+    }
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Takes the next connection; false when none came within the wait.
+    bool TakeConnection(int waitMs)
+    {
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(m_socket, &ready);
+        timeval wait = {waitMs / 1000, (waitMs % 1000) * 1000};
+        if (select(0, &ready, nullptr, nullptr, &wait) != 1)
+            return false;
+        SOCKET taken = accept(m_socket, nullptr, nullptr);
+        if (taken == INVALID_SOCKET)
+            return false;
+        m_taken.push_back(taken);
+        return true;
+    }
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    int m_port = 0;
+    std::vector<SOCKET> m_taken;
+};
+
+TEST(EndlessPages, AnEndlessScriptEndsAtItsBudgetAndTheOtherPagesGoOn)
+{
+    LayerSession session;
+    OtherBrowser other(DataPage("<title>other</title><script>var answer = 42;</script>"));
+    ASSERT_TRUE(other.client->WaitForLoads(1));
+    EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), session.client.get(), EndlessPage(1),
+                                              CefBrowserSettings(), nullptr));
+    ASSERT_TRUE(WaitForEvent("console: spinning"));
+
+    std::string answer;
+    EXPECT_TRUE(CefTestEvalInPage(other.Id(), "answer", answer, kLetGoWaitMs)) << answer;
+    EXPECT_EQ("42", answer);
+    ASSERT_TRUE(session.client->WaitForLoads(1));
+    EXPECT_EQ(std::vector<std::string>{"end 200"}, session.client->Loads());
+    EXPECT_TRUE(WaitForEvent("script error: RangeError: execution timeout"));
+    EXPECT_TRUE(WaitForEvent("console: Uncaught RangeError: execution timeout")) << "on the page's console";
+    // The next run of the page has a budget of its own.
+    EXPECT_TRUE(CefTestEvalInPage(session.BrowserId(), "6 * 7", answer)) << answer;
+    EXPECT_EQ("42", answer);
+}
+
+TEST(EndlessPages, ShutdownStopsTheScriptsInTheEngine)
+{
+    LayerSession session;
+    // One budget after another, these would hold the renderer for minutes.
+    EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), session.client.get(), EndlessPage(40),
+                                              CefBrowserSettings(), nullptr));
+    ASSERT_TRUE(WaitForEvent("console: spinning"));
+    session.client->Browser()->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(session.client->WaitForClosed());
+    ShutDownWithin(kShutdownDeadlineMs);
+}
+
+// The sub-frames' fetches would keep the IO thread for minutes; once the page is left or its
+// browser closed, the next page loads at once and no further sub-frame asks the server.
+TEST(EndlessPages, LeavingOrClosingAPageEndsItsFetches)
+{
+    const std::string next = DataPage("<title>next</title>");
+    const struct {
+        const char* how;
+        std::function<void(LayerSession&)> leave;
+    } cases[] = {
+        {"navigating away", [&](LayerSession& session) { EXPECT_TRUE(session.Navigate(next)); }},
+        {"closing its browser", [&](LayerSession& session) {
+             session.client->Browser()->GetHost()->CloseBrowser(true);
+             ASSERT_TRUE(session.client->WaitForClosed());
+             OtherBrowser other(next);
+             EXPECT_TRUE(other.client->WaitForLoads(1));
+         }},
+    };
+    for (const auto& when : cases) {
+        SCOPED_TRACE(when.how);
+        SilentServer server;
+        LayerSession session;
+        ASSERT_TRUE(session.Open(server.PageOfSubFrames()));
+        ASSERT_TRUE(server.TakeConnection(kLetGoWaitMs)) << "the first sub-frame's fetch";
+        when.leave(session);
+        EXPECT_FALSE(server.TakeConnection(0)) << "a sub-frame of the page left still fetched";
+    }
+}
+
+TEST(EndlessPages, AThreadStuckInATaskHoldsTheShutdownOnlySoLong)
+{
+    auto release = std::shared_ptr<void>(CreateEventW(nullptr, TRUE, FALSE, nullptr), CloseHandle);
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    LayerSession session;
+    ASSERT_TRUE(CefPostTask(TID_IO, CefCreateClosureTask([release, entered] {
+        *entered = true;
+        WaitForSingleObject(release.get(), INFINITE);
+    })));
+    ASSERT_TRUE(PumpUntil([&] { return entered->load(); }));
+    ShutDownWithin(kShutdownDeadlineMs);
+    std::vector<std::string> violations = CefTestViolations();
+    ASSERT_EQ(1u, violations.size());
+    EXPECT_EQ(0u, violations[0].find("CefShutdown: the IO thread is still in a task after ")) << violations[0];
+    session.expectedViolations = violations;
+    // The thread left running ends its loop; nothing of the layer is left for it to reach.
+    SetEvent(release.get());
+}
+
+// Last: the browsers left open stay in the layer's list of browsers.
+TEST(EndlessPages, ShutdownEndsTheFetchesOfPagesStillOpen)
+{
+    SilentServer server;
+    LayerSession session;
+    EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), session.client.get(), server.Address() + "/page",
+                                              CefBrowserSettings(), nullptr));
+    ASSERT_TRUE(server.TakeConnection(kLetGoWaitMs));
+    CefRefPtr<RecordingClient> queued = new RecordingClient();
+    EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), queued.get(), server.Address() + "/queued",
+                                              CefBrowserSettings(), nullptr));
+    // Once the UI thread has created it, its fetch waits on the IO thread behind the first one.
+    ASSERT_TRUE(CefTestRunOn(TID_UI, [] {}));
+    session.client->ForgetBrowser();
+    queued->ForgetBrowser();
+    ShutDownWithin(kShutdownDeadlineMs);
+    session.expectedViolations = {"CefShutdown with 2 open browser(s)"};
+}
+}  // namespace

@@ -1,0 +1,98 @@
+"""The console under Wine with service pages that never end their scripts and whose sub-frames
+come from a server that takes connections and never answers: the dashboard's script ends at its
+time budget with the error on the page's console, the console's answer still reaches the page, the
+netbar page the dashboard then asks for loads and answers although the dashboard's sub-frames were
+still waiting, and the console, closed while a page script runs and sub-frames wait, ends within a
+few seconds."""
+import os
+import socket
+import subprocess
+import sys
+import threading
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
+import peerkit  # noqa: E402
+from console_page_test import CALLBACK_MARK, page_console, wait_for_console_line  # noqa: E402
+from console_run import close_main_window, install, start_console, type_sign_in  # noqa: E402
+from demo_peers import DemoWebService  # noqa: E402
+import web_service_demo  # noqa: E402
+
+TIMEOUT_MARK = b'"Uncaught RangeError: execution timeout"'
+NETBAR_PAGE_MARK = b'"page SingleBar"'
+# After the page's own script: spins for ever, and so does every answer the console sends the page
+# once the page has shown it; the dashboard's first answer also asks the console for a netbar's page.
+ENDLESS_SCRIPT = """
+var shown = JsHandleCallback, left = false;
+JsHandleCallback = function (text) {
+  shown(text);
+  if (page == "Dashboard" && !left) { left = true; frameCommand("GotoSingleNetbar", {"gid": "2001"}); }
+  for (;;) {}
+};
+for (;;) {}
+"""
+SUB_FRAMES = 16
+# Far longer than the console takes to close; far shorter than what a script that never ends, or
+# sixteen fetches waiting for their time-outs one after another, would hold it.
+EXIT_DEADLINE = 30
+
+
+class SilentServer:
+    """Takes connections on a free port and never answers them."""
+
+    def __init__(self):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(SUB_FRAMES * 2)
+        self.connections = []
+
+    def __enter__(self):
+        threading.Thread(target=self.take_connections, daemon=True).start()
+        return self
+
+    def __exit__(self, *exc):
+        self.listener.close()
+        for connection in self.connections:
+            connection.close()
+        return False
+
+    def take_connections(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+
+    def sub_frames(self):
+        base = f"http://127.0.0.1:{self.listener.getsockname()[1]}"
+        return "".join(f'<iframe src="{base}/frame{i}"></iframe>' for i in range(SUB_FRAMES))
+
+
+class StuckPageTest(unittest.TestCase):
+    def test_a_page_that_never_ends_holds_neither_its_answers_nor_the_exit(self):
+        folder = install("stuck-page")
+        with DemoWebService(folder, lifetime=180) as service, SilentServer() as silent:
+            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
+                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
+            service.control({"op": "page_script", "script": ENDLESS_SCRIPT})
+            service.control({"op": "page_markup", "html": silent.sub_frames()})
+            console = start_console(folder, "LogCancel")
+            try:
+                self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD))
+                self.assertIsNotNone(wait_for_console_line(folder, TIMEOUT_MARK), page_console(folder))
+                self.assertIsNotNone(wait_for_console_line(folder, CALLBACK_MARK), page_console(folder))
+                self.assertIsNotNone(wait_for_console_line(folder, NETBAR_PAGE_MARK), page_console(folder))
+                self.assertTrue(peerkit.wait_until(lambda: silent.connections), "no sub-frame asked the server")
+                self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
+                try:
+                    self.assertEqual(0, console.wait(timeout=EXIT_DEADLINE))
+                except subprocess.TimeoutExpired:
+                    self.fail(f"the console still runs {EXIT_DEADLINE} s after its main window closed")
+            finally:
+                if console.poll() is None:
+                    console.kill()
+
+
+if __name__ == "__main__":
+    unittest.main()
