@@ -177,11 +177,13 @@ int main()
         record.red = ++round;
         record.all = round * 2;
         record.num = round * 3;
-        SendMessageW(hwnd, WM_MAIN_PENDING_COUNTS, 0, reinterpret_cast<LPARAM>(new PendingCounts(record)));
+        PostOwnedCopy(hwnd, WM_MAIN_PENDING_COUNTS, 0, record);
+        RunMessages();
         Paint(hwnd);
     });
     double countsFloor = Best([&] {
-        SendMessageW(hwnd, WM_MAIN_PENDING_COUNTS, 0, 0);
+        PostMessageW(hwnd, WM_MAIN_PENDING_COUNTS, 0, 0);
+        RunMessages();
         Paint(hwnd);
     });
     Report("pending-count update", counts, "message and paint, no record", countsFloor, 5);

@@ -30,6 +30,7 @@ LRESULT DlgUserInfo::OnCreate(UINT message, WPARAM wParam, LPARAM lParam, bool& 
 void DlgUserInfo::Init()
 {
     IWindowBase::Init();
+    m_freesItself = true;
     CenterWindow(m_hWnd);
     SetTimer(m_hWnd, kCursorTimer, 1000, nullptr);
     m_lblUID = m_pm.FindControl(L"lblUID");
@@ -109,5 +110,7 @@ void DlgUserInfo::StartWithoutAutoLogin(const wchar_t* exePath) { RunAsAdministr
 void DlgUserInfo::OnFinalMessage(HWND hwnd)
 {
     IWindowBase::OnFinalMessage(hwnd);
-    delete this;
+    if (m_freesItself) {
+        delete this;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The account pop-up beside the main window's account button: switch account, about, feedback,
-// logout. Modeless; it closes itself when the cursor leaves it and frees itself when gone.
+// logout. Modeless; it closes itself when the cursor leaves it and, once its window was created,
+// frees itself when gone. After a failed Create the object is still the caller's to free.
 #include "WindowBase.h"
 
 class DlgUserInfo : public IWindowBase {
@@ -36,6 +37,7 @@ private:
     static void StartWithoutAutoLogin(const wchar_t* exePath);
 
     UiLib::CControlUI* m_lblUID = nullptr;
+    bool m_freesItself = false;  // set once the window stands
     HWND m_mainWnd;
     InstanceStarter m_startInstance = StartWithoutAutoLogin;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CenterWindow.h"
+#include "OwnedMessage.h"
 #include "TextConvert.h"
 #include "WindowSteps.h"
 
@@ -91,7 +92,7 @@ void CLoadingDlg::Notify(UiLib::TNotifyUI& msg)
         PostMessageW(WM_CLOSE);
     } else if (msg.pSender->GetName() == L"btnRetry") {
         if (m_ownerWnd) {
-            ::SendMessageW(m_ownerWnd, WM_MAIN_REMOTE_RETRY, m_retryLength, reinterpret_cast<LPARAM>(m_retryData));
+            SendLentPointer(m_ownerWnd, WM_MAIN_REMOTE_RETRY, m_retryLength, m_retryData);
         }
         ResetView();
         SetTimer(m_hWnd, kAnimationTimer, kAnimationPeriod, nullptr);

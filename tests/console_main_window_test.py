@@ -2,8 +2,10 @@
 main window, found by its class "DlgMain" and title; its refresh worker fetches the abnormal netbars,
 the groups and the counters, the browsing history is loaded; closing it reports the history, whole
 even when the service is slow to answer, and only then ends the session. Its gate receiver registers
-on the gate's local ports."""
+on the gate's local ports. Messages that another program posts with a made-up pointer leave it
+running."""
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -12,7 +14,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_lifecycle_test import read_log, service_control, service_requests  # noqa: E402
-from console_run import close_main_window, install, start_console, type_sign_in  # noqa: E402
+from console_run import PROBE, close_main_window, install, start_console, type_sign_in  # noqa: E402
 from web_service_peer import WebServicePeer  # noqa: E402
 
 TEST_KEY = "TestKey_16bytes!"
@@ -20,6 +22,11 @@ STATISTICS_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pe
 # What the running main window asks the service for without being told to.
 REFRESH_PATHS = ["clientapi/geteventnetbar", "clientapi/showallgroup", "clientapi/log/num",
                  "clientapi/geteventnum", "clientapi/getuselog"]
+# The main window's messages whose lParam points at data, as (message, wParam): another program can
+# post them too, with a number that points at nothing of the console's.
+POINTER_MESSAGES = [(1125, 7), (1127, 24), (1225, 0), (1226, 0), (1228, 0), (1234, 1), (1236, 0), (1237, 0),
+                    (1238, 0), (1239, 0)]
+FOREIGN_POINTER = "0x12345678"
 # The history report at close is answered late: longer than the sign-out's own wait, within the
 # exit's wait for the reports.
 SLOW_REPORT = {"json": {"status": 200}, "delay": 3}
@@ -57,6 +64,18 @@ def wait_for_requests(service, folder, paths, timeout=60):
     return missing
 
 
+def post_foreign_pointers():
+    """Posts each pointer message to the main window from the probe's process; the messages that
+    could not be posted."""
+    failed = []
+    for message, wparam in POINTER_MESSAGES:
+        posted = subprocess.run([peerkit.WINE64, PROBE, "postclass", "DlgMain", str(message), "30000", str(wparam),
+                                 FOREIGN_POINTER], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        if posted.returncode != 0:
+            failed.append(message)
+    return failed
+
+
 class MainWindowTest(unittest.TestCase):
     def test_signed_in_console_opens_its_main_window(self):
         folder = install("main-window")
@@ -74,6 +93,8 @@ class MainWindowTest(unittest.TestCase):
                 # The version and activity reports of the running console.
                 self.assertGreater(wait_for_statistics(), 0)
                 self.assertTrue(statistics("/__last").startswith("opt=put&"), statistics("/__last"))
+                # Ignored: the window neither reads nor frees what another program's number points at.
+                self.assertEqual([], post_foreign_pointers())
                 service_control(service, folder, {"op": "script", "path": "clientapi/setuselog", "answer": SLOW_REPORT})
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 self.assertEqual(0, console.wait(timeout=60))

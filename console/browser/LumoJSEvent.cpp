@@ -1,7 +1,6 @@
 #include "LumoJSEvent.h"
 
-#include <memory>
-
+#include "OwnedMessage.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
@@ -34,13 +33,9 @@ bool CLumoJSEvent::OnAsyncJsCall(int browserId, const std::string&, std::vector<
 {
     // The copy takes the VARIANTs as they are; the main window owns it once the post succeeds.
     // A null window would post to this thread's own queue, where nobody frees the copy.
-    auto copy = std::make_unique<std::vector<VARIANT>>(args);
     const HWND window = m_mainWindow;
-    if (window && PostMessageW(window, WM_MAIN_JS_CALL, static_cast<WPARAM>(browserId),
-                     reinterpret_cast<LPARAM>(copy.get()))) {
-        copy.release();
-    } else {
-        ClearAll(*copy);
+    if (!window || !PostOwnedCopy(window, WM_MAIN_JS_CALL, static_cast<WPARAM>(browserId), args)) {
+        ClearAll(args);
     }
     return true;
 }

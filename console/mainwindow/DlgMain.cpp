@@ -24,6 +24,27 @@ constexpr int kDialogSize = 135;
 // The account pop-up stands beside the left bar.
 constexpr int kLeftBarWidth = 60;
 
+// The messages whose lParam, unless null, points at what a thread of this process handed out.
+bool CarriesPointer(UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_MAIN_JS_CALL:
+    case WM_MAIN_REMOTE_RETRY:
+    case WM_MAIN_GROUPS_LOADED:
+    case WM_MAIN_PENDING_COUNTS:
+    case WM_MAIN_ABNORMAL_NETBARS:
+    case WM_MAIN_RENAME_NETBAR:
+    case WM_MAIN_OPEN_NETBAR:
+    case WM_MAIN_LIST_MODE:
+    case WM_MAIN_ADD_HISTORY:
+        return true;
+    case WM_MAIN_SHOW_LOADING:
+        return wParam == 1;  // with wParam 0 lParam is the copy-mode flag
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 DlgMain::DlgMain(IMainWindowEnvironment& environment)
@@ -167,6 +188,11 @@ UiLib::CControlUI* DlgMain::SearchEdit() const
 
 LRESULT DlgMain::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
 {
+    if (lParam && CarriesPointer(message, wParam) && !IsHandedOutPointer(message, lParam)) {
+        // Posted by another program: the number points at nothing of ours.
+        handled = true;
+        return 0;
+    }
     switch (message) {
     case WM_CLOSE:
         Close(1);
@@ -186,9 +212,9 @@ LRESULT DlgMain::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam,
         handled = true;
         return 0;
     case WM_MAIN_GROUPS_LOADED:
-        return OnGroupsLoaded(TakeOwnedCopy<std::string>(lParam).get(), handled);
+        return OnGroupsLoaded(TakeOwnedCopy<std::string>(message, lParam).get(), handled);
     case WM_MAIN_PENDING_COUNTS:
-        if (auto counts = TakeOwnedCopy<PendingCounts>(lParam)) {
+        if (auto counts = TakeOwnedCopy<PendingCounts>(message, lParam)) {
             OnPendingCounts(*counts);
         }
         handled = true;
@@ -198,7 +224,7 @@ LRESULT DlgMain::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam,
         handled = true;
         return 0;
     case WM_MAIN_ABNORMAL_NETBARS:
-        if (auto text = TakeOwnedCopy<std::string>(lParam)) {
+        if (auto text = TakeOwnedCopy<std::string>(message, lParam)) {
             OnAbnormalNetbars(*text);
         }
         break;
@@ -282,8 +308,8 @@ void DlgMain::ShowFeedBackDlg(bool& handled)
 
 LRESULT DlgMain::ShowLoadingDlg(WPARAM wParam, LPARAM lParam)
 {
-    // With wParam 1 the request comes as a heap copy that this window owns.
-    std::unique_ptr<std::string> request = wParam == 1 ? TakeOwnedCopy<std::string>(lParam) : nullptr;
+    // With wParam 1 the request is lent by the sender, who waits until the window has closed.
+    const auto* request = wParam == 1 ? reinterpret_cast<const std::string*>(lParam) : nullptr;
     if (m_hLoadingWnd) {
         ::SendMessageW(m_hLoadingWnd, WM_CLOSE, 0, 0);
     }
@@ -327,9 +353,10 @@ void DlgMain::Notify(UiLib::TNotifyUI& msg)
 
 void DlgMain::OnRefreshClicked()
 {
-    // One refresh per four whole seconds; clicks in between are dropped.
-    const int64_t now = m_environment.Now();
-    if (m_refreshClicked && now - m_lastRefreshClick < kRefreshGapSeconds) {
+    // One refresh per four seconds; clicks in between are dropped. Measured on the tick count: a
+    // wall clock set back must not refuse every click until it has caught up.
+    const uint64_t now = m_environment.TickMs();
+    if (m_refreshClicked && now - m_lastRefreshClick < kRefreshGapMs) {
         return;
     }
     SendMessageW(WM_MAIN_SHOW_DASHBOARD, 0, 0);
@@ -364,11 +391,12 @@ void DlgMain::OnListTabClicked()
 
 void DlgMain::ShowAccountPopup(UiLib::CControlUI* button)
 {
-    m_userInfoDlg = new DlgUserInfo(m_hWnd);  // modeless: it frees itself when it goes
-    if (!m_userInfoDlg->Create(m_hWnd, L"用户信息", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize)) {
-        m_userInfoDlg = nullptr;  // a window that failed during creation has freed itself
+    // Modeless: once its window stands it frees itself when it goes; until then it is freed here.
+    auto dialog = std::make_unique<DlgUserInfo>(m_hWnd);
+    if (!dialog->Create(m_hWnd, L"用户信息", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize)) {
         return;
     }
+    m_userInfoDlg = dialog.release();
     if (UiLib::CControlUI* label = m_userInfoDlg->GetAccountLabel()) {
         label->SetText(AnsiToWideString(m_account));
     }

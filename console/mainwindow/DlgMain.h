@@ -42,7 +42,7 @@ public:
     static constexpr UINT_PTR kRemoteSessionTimer = 2;  // 1000 ms while a gate session is pending
     static constexpr UINT_PTR kSearchIdleTimer = 3;     // 10 ms while a search is shown
     static constexpr int64_t kRemoteSessionTimeoutSeconds = 20;
-    static constexpr int64_t kRefreshGapSeconds = 4;
+    static constexpr uint64_t kRefreshGapMs = 4000;
     static constexpr int kNoSavedTab = -1;
     static const wchar_t kTitle[];
 
@@ -161,6 +161,9 @@ private:
     int CurrentTab() const;
     UiLib::CControlUI* SearchEdit() const;
 
+    // The last pending counts on the function entries of "allList".
+    void ShowPendingCounts();
+
     // Timers.
     void OnStartTimer();
     void OnRemoteSessionTimer();
@@ -240,6 +243,7 @@ private:
     NetbarServerList* m_historyList = nullptr;
     CRITICAL_SECTION m_abnormalLock;
     std::vector<std::string> m_abnormalGids;
+    std::optional<PendingCounts> m_pendingCounts;  // none until the first counts came
     // Shared with the JS command thread, which may outlive the window.
     std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>();
     std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
@@ -273,7 +277,7 @@ private:
     std::string m_gateAddress;
     UiLib::CControlUI* m_allNetbarFlag = nullptr;
     UiLib::CControlUI* m_historyFlag = nullptr;
-    int64_t m_lastRefreshClick = 0;
+    uint64_t m_lastRefreshClick = 0;  // tick count of the last accepted refresh click
     bool m_refreshClicked = false;
     bool m_historyLoadStarted = false;
     std::string m_lastReportedHistory;

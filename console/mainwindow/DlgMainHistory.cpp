@@ -9,6 +9,7 @@
 #include "NetbarHistory.h"
 #include "NetbarServerItem.h"
 #include "NetbarServerList.h"
+#include "OwnedMessage.h"
 #include "Registry.h"
 #include "TextConvert.h"
 #include "WebApiClient.h"
@@ -21,11 +22,12 @@ const wchar_t kFirstRunValue[] = L"MgrFisrtRun";
 constexpr DWORD kTutorialStyle = 0x96C80000;
 constexpr int kHistoryPage = 1;
 
+// A function entry's gid is its counter text, which a page may name too: it is never renamed.
 void RenameFirstRow(NetbarServerList* list, const std::wstring& gid, const std::wstring& name)
 {
     for (int i = 0; list && i < list->GetCount(); ++i) {
         auto* row = dynamic_cast<NetbarServerItem*>(list->GetItemAt(i));
-        if (row && row->GetGidText() == gid) {
+        if (row && !row->IsFunctionEntry() && row->GetGidText() == gid) {
             row->SetNameText(name);
             return;
         }
@@ -83,7 +85,7 @@ void DlgMain::NavigateNewNetbar(const std::string& newName, const std::string& g
     NetbarInfo record;
     record.groupId = AnsiToWideString(gid);
     record.name = AnsiToWideString(newName);
-    SendMessageW(WM_MAIN_RENAME_NETBAR, 0, reinterpret_cast<LPARAM>(&record));
+    SendLentPointer(m_hWnd, WM_MAIN_RENAME_NETBAR, 0, &record);
 }
 
 void DlgMain::RenameNetbar(const NetbarInfo& record)
@@ -91,13 +93,14 @@ void DlgMain::RenameNetbar(const NetbarInfo& record)
     const std::wstring& gid = record.groupId;
     RenameFirstRow(m_allList, gid, record.name);
     RenameFirstRow(m_historyList, gid, record.name);
-    auto visited = std::find_if(m_history.begin(), m_history.end(), [&](const NetbarInfo& n) { return n.gid == gid; });
+    auto isNamed = [&](const NetbarInfo& n) { return !n.IsFunctionEntry() && n.gid == gid; };
+    auto visited = std::find_if(m_history.begin(), m_history.end(), isNamed);
     if (visited != m_history.end()) {
         visited->name = record.name;
     }
     for (NetbarGroupInfo& group : m_groups) {
         for (NetbarInfo& netbar : group.netbars) {
-            if (netbar.gid == gid) {
+            if (isNamed(netbar)) {
                 netbar.name = record.name;
                 return;
             }
@@ -176,6 +179,6 @@ void DlgMain::LoadHistoryThread()
         return;
     }
     for (const std::string& gid : SplitHistoryText(text)) {
-        ::SendMessageW(m_hWnd, WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
+        SendLentPointer(m_hWnd, WM_MAIN_ADD_HISTORY, 0, gid.c_str());
     }
 }

@@ -3,6 +3,7 @@
 #include "DlgMain.h"
 
 #include "NetbarServerList.h"
+#include "OwnedMessage.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
@@ -29,5 +30,5 @@ void DlgMain::OpenNetbar(const NetbarInfo& record)
     if (m_allList) {
         m_allList->Search(gid);
     }
-    SendMessageW(WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
+    SendLentPointer(m_hWnd, WM_MAIN_ADD_HISTORY, 0, gid.c_str());
 }

@@ -4,6 +4,7 @@
 
 #include "CriticalSectionLock.h"
 #include "DragHook.h"
+#include "OwnedMessage.h"
 #include "PageAddresses.h"
 #include "Settings.h"
 #include "WindowMessages.h"
@@ -113,5 +114,5 @@ void DlgMain::OpenPendingListPage()
 void DlgMain::OpenSingleBarPage(const std::string& serverCode, const std::string& gid)
 {
     Navigate(SingleBarAddress(GetSettings().webServiceUrl, GetWebToken(), gid, serverCode));
-    ::SendMessageW(m_hWnd, WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid.c_str()));
+    SendLentPointer(m_hWnd, WM_MAIN_ADD_HISTORY, 0, gid.c_str());
 }

@@ -2,13 +2,12 @@
 // the machine's code, and the gate requests whose forwarded answers start the other tools.
 #include "DlgMain.h"
 
-#include <memory>
-
 #include "CriticalSectionLock.h"
 #include "GateHandlerText.h"
 #include "GateProtocol.h"
 #include "LogWriter.h"
 #include "NetbarAgent.h"
+#include "OwnedMessage.h"
 #include "Processes.h"
 #include "Registry.h"
 #include "RemoteAsistDlg.h"
@@ -190,8 +189,8 @@ void DlgMain::RequestClientRemote(const std::string& clientIp, const std::string
     m_gateClient.SendPacket(static_cast<int>(packet.size()), gate, packet.data(), 1);
     // The loading window keeps a copy for its retry; this thread waits until it has closed.
     if (IsWindow(m_hWnd)) {
-        auto copy = std::make_unique<std::string>(packet.begin(), packet.end());
-        ::SendMessageW(m_hWnd, WM_MAIN_SHOW_LOADING, 1, reinterpret_cast<LPARAM>(copy.release()));
+        const std::string request(packet.begin(), packet.end());
+        SendLentPointer(m_hWnd, WM_MAIN_SHOW_LOADING, 1, &request);
     }
 }
 

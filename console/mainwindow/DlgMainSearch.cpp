@@ -101,13 +101,21 @@ void DlgMain::OnAbnormalNetbars(const std::string& text)
 
 void DlgMain::OnPendingCounts(const PendingCounts& counts)
 {
-    if (!m_allList) {
+    // Kept: every fill builds the function entries again with their first texts, and the counts
+    // may come before the fill or not come with it at all.
+    m_pendingCounts = counts;
+    ShowPendingCounts();
+}
+
+void DlgMain::ShowPendingCounts()
+{
+    if (!m_allList || !m_pendingCounts) {
         return;
     }
     wchar_t text[64];
-    swprintf(text, 64, L"%d/%d", counts.red, counts.all);
+    swprintf(text, 64, L"%d/%d", m_pendingCounts->red, m_pendingCounts->all);
     m_allList->HighlightByName(kMonitoringEntryName, text);
-    swprintf(text, 64, L"报警数据%d条", counts.num);
+    swprintf(text, 64, L"报警数据%d条", m_pendingCounts->num);
     m_allList->HighlightByName(kAllNetbarsEntryName, text);
 }
 
@@ -122,6 +130,7 @@ void DlgMain::OnGroupsReady()
     }
     m_allList->SetOwner(this);
     m_allList->FillGroups(m_groups);
+    ShowPendingCounts();
     if (!m_historyLoadStarted) {
         m_historyLoadStarted = true;
         StartLoadHistory();

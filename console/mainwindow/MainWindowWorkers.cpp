@@ -71,7 +71,10 @@ void CMainWindowWorkers::RefreshData()
         PostOwnedCopy(m_window, WM_MAIN_ABNORMAL_NETBARS, 0, abnormal);
     }
     std::string groups;
-    Retry([&] { return m_webApi.ShowAllGroup(groups); }, true);
+    if (!Retry([&] { return m_webApi.ShowAllGroup(groups); }, true)) {
+        // A failed fetch keeps the list that is shown: a new abnormal list marks the last groups.
+        groups = m_lastGroupText;
+    }
     if (abnormalChanged || (!groups.empty() && groups != m_lastGroupText)) {
         // A new abnormal list rebuilds the list with its marks even when the groups are the same.
         m_lastGroupText = groups;

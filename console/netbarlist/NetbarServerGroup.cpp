@@ -44,7 +44,7 @@ void CNetbarServerGroup::ExpandGroup()
     }
     SetFixedHeight(kGroupRowExpandedHeight);
     if (m_list) {
-        m_list->InsertGroupRows(this, m_groupId);
+        m_list->InsertGroupRows(this);
     }
     SetFilterImages(kFilterAll);
     m_expanded = true;
@@ -60,7 +60,7 @@ void CNetbarServerGroup::CollapseGroup()
     }
     SetFixedHeight(kGroupRowCollapsedHeight);
     if (m_list) {
-        m_list->RemoveGroupRows(m_groupId);
+        m_list->RemoveGroupRows(this);
     }
     m_expanded = false;
 }
@@ -85,14 +85,14 @@ void CNetbarServerGroup::SetFilterImages(int filter)
     }
 }
 
-void CNetbarServerGroup::ApplyFilter(NetbarServerList* list, const std::wstring& groupId, int filter)
+void CNetbarServerGroup::ApplyFilter(NetbarServerList* list, const CNetbarServerGroup* groupRow, int filter)
 {
     if (!list) {
         return;
     }
     for (int i = 0; i < list->GetCount(); ++i) {
         auto* row = dynamic_cast<NetbarServerItem*>(list->GetItemAt(i));
-        if (!row || !row->HasNameLabel() || row->GetGroupId() != groupId) {
+        if (!row || !row->HasNameLabel() || row->GetGroupRow() != groupRow) {
             continue;
         }
         bool shown = filter == kFilterAbnormal  ? row->GetStatus() == NetbarServerItem::kFault
@@ -148,7 +148,7 @@ void CNetbarServerGroup::Notify(UiLib::TNotifyUI& msg)
     if (filter == 0) {
         return;
     }
-    ApplyFilter(m_list, m_groupId, filter);
+    ApplyFilter(m_list, this, filter);
     SetFilterImages(filter);
 }
 

@@ -22,6 +22,9 @@ public:
     void SetGroupInfo(const std::wstring& name, int online, int total);
     std::wstring GetGroupId() const { return m_groupId; }
     void SetGroupId(const std::wstring& id) { m_groupId = id; }
+    // The place of its group among the list's groups: ids need not be unique.
+    int GetGroupIndex() const { return m_groupIndex; }
+    void SetGroupIndex(int index) { m_groupIndex = index; }
     void SetListOwner(INetbarListOwner* owner) { m_owner = owner; }
     void SetList(NetbarServerList* list) { m_list = list; }
     bool IsExpanded() const { return m_expanded; }
@@ -30,8 +33,8 @@ public:
     // Expanding builds the group's rows again (all shown, filter back on all); collapsing removes them.
     void ExpandGroup();
     void CollapseGroup();
-    // Shows or hides the group's netbar rows in list by the filter.
-    static void ApplyFilter(NetbarServerList* list, const std::wstring& groupId, int filter);
+    // Shows or hides the netbar rows of that group row in list by the filter.
+    static void ApplyFilter(NetbarServerList* list, const CNetbarServerGroup* groupRow, int filter);
 
     void DoEvent(UiLib::TEventUI& event) override;
     void Notify(UiLib::TNotifyUI& msg) override;
@@ -49,6 +52,7 @@ private:
     UiLib::CControlUI* m_btnOffline = nullptr;
     int m_total = 0;
     std::wstring m_groupId;
+    int m_groupIndex = -1;
     std::wstring m_name;
     UiLib::CControlUI* m_triangle = nullptr;
     UiLib::CControlUI* m_shadow = nullptr;

@@ -101,6 +101,8 @@ void NetbarServerList::AddGroup(const NetbarGroupInfo& group, FillState& state)
     if (group.id != FunctionGroupId) {
         row = BuildGroupRow(group);
         if (row) {
+            // The fill adds the list's groups in order: the counter is the group's place.
+            row->SetGroupIndex(state.groupCounter);
             row->SetGroupId(group.id);
             row->SetListOwner(state.owner);
             row->SetList(this);
@@ -173,20 +175,19 @@ bool NetbarServerList::InsertNetbarAt(const NetbarInfo& info, CNetbarServerGroup
     return row && PlaceItem(row, info, index);
 }
 
-const NetbarGroupInfo* NetbarServerList::FindGroup(const std::wstring& id) const
+const NetbarGroupInfo* NetbarServerList::GroupOf(const CNetbarServerGroup* groupRow) const
 {
-    for (const NetbarGroupInfo& group : m_groups) {
-        if (group.id == id) {
-            return &group;
-        }
+    const int index = groupRow ? groupRow->GetGroupIndex() : -1;
+    if (index < 0 || index >= static_cast<int>(m_groups.size()) || m_groups[index].id != groupRow->GetGroupId()) {
+        return nullptr;
     }
-    return nullptr;
+    return &m_groups[index];
 }
 
-void NetbarServerList::InsertGroupRows(CNetbarServerGroup* groupRow, const std::wstring& groupId)
+void NetbarServerList::InsertGroupRows(CNetbarServerGroup* groupRow)
 {
-    const NetbarGroupInfo* group = FindGroup(groupId);
-    if (!group || !groupRow || !groupRow->FindSubControl(L"NetBarItemNameInfo") || groupRow->GetGroupId() != groupId) {
+    const NetbarGroupInfo* group = GroupOf(groupRow);
+    if (!group || !groupRow->FindSubControl(L"NetBarItemNameInfo")) {
         return;
     }
     int index = GetItemIndex(groupRow);
@@ -197,12 +198,12 @@ void NetbarServerList::InsertGroupRows(CNetbarServerGroup* groupRow, const std::
     }
 }
 
-void NetbarServerList::RemoveGroupRows(const std::wstring& groupId)
+void NetbarServerList::RemoveGroupRows(const CNetbarServerGroup* groupRow)
 {
     std::vector<NetbarServerItem*> rows;
     for (int i = 0; i < GetCount(); ++i) {
         auto* row = dynamic_cast<NetbarServerItem*>(GetItemAt(i));
-        if (row && row->HasNameLabel() && row->GetGroupId() == groupId) {
+        if (row && row->HasNameLabel() && row->GetGroupRow() == groupRow) {
             rows.push_back(row);
         }
     }
@@ -276,21 +277,18 @@ bool NetbarServerList::SelectRow(int index)
 void NetbarServerList::Search(const std::string& gid)
 {
     std::wstring wideGid = AnsiToWideString(gid);
-    std::wstring groupId;
-    for (const NetbarGroupInfo& group : m_groups) {
-        auto found = std::find_if(group.netbars.begin(), group.netbars.end(),
-                                  [&](const NetbarInfo& netbar) { return netbar.gid == wideGid; });
-        if (found != group.netbars.end()) {
-            groupId = group.id;
-            break;
-        }
-    }
+    auto holdsGid = [&](const NetbarGroupInfo& group) {
+        return std::any_of(group.netbars.begin(), group.netbars.end(),
+                           [&](const NetbarInfo& netbar) { return netbar.gid == wideGid; });
+    };
+    const auto found = std::find_if(m_groups.begin(), m_groups.end(), holdsGid);
+    const int groupIndex = found == m_groups.end() ? -1 : static_cast<int>(found - m_groups.begin());
     int y = 0;
     // Expanding a group inserts its rows right after it; the walk then goes through them.
     for (int i = 0; i < GetCount(); ++i) {
         UiLib::CControlUI* control = GetItemAt(i);
         if (auto* groupRow = dynamic_cast<CNetbarServerGroup*>(control)) {
-            if (!groupId.empty() && groupRow->GetGroupId() == groupId) {
+            if (groupIndex >= 0 && groupRow->GetGroupIndex() == groupIndex) {
                 groupRow->ExpandGroup();
             }
             y += groupRow->IsExpanded() ? kGroupRowExpandedHeight : kGroupRowCollapsedHeight;

@@ -39,8 +39,9 @@ public:
     void AddGroup(const NetbarGroupInfo& group, FillState& state);
     bool AddNetbar(const NetbarInfo& info, CNetbarServerGroup* groupRow, int rowKind);
     bool InsertNetbarAt(const NetbarInfo& info, CNetbarServerGroup* groupRow, int index);
-    void InsertGroupRows(CNetbarServerGroup* groupRow, const std::wstring& groupId);
-    void RemoveGroupRows(const std::wstring& groupId);
+    // A group's item rows belong to its group row: two groups may share an id.
+    void InsertGroupRows(CNetbarServerGroup* groupRow);
+    void RemoveGroupRows(const CNetbarServerGroup* groupRow);
 
     // Latest order key first; the first row carries the highlight.
     void SortRows();
@@ -68,7 +69,7 @@ private:
     NetbarServerItem* BuildItem(const NetbarInfo& info, CNetbarServerGroup* groupRow);
     bool PlaceItem(NetbarServerItem* row, const NetbarInfo& info, int index);
     CNetbarServerGroup* BuildGroupRow(const NetbarGroupInfo& group);
-    const NetbarGroupInfo* FindGroup(const std::wstring& id) const;
+    const NetbarGroupInfo* GroupOf(const CNetbarServerGroup* groupRow) const;
 
     INetbarListOwner* m_owner = nullptr;
     int m_kind = kNoKind;

@@ -6,6 +6,7 @@
 #include "CriticalSectionLock.h"
 #include "KQJ2CHandleBase.h"
 #include "LogWriter.h"
+#include "OwnedMessage.h"
 #include "PageCommandRequest.h"
 #include "WindowMessages.h"
 
@@ -25,7 +26,7 @@ constexpr UINT kLoadingSendTimeoutMs = 5000;
 
 void DlgMain::PushJsCall(WPARAM browserId, LPARAM calls)
 {
-    VariantList owned(reinterpret_cast<std::vector<VARIANT>*>(calls));
+    VariantList owned(TakeOwnedCopy<std::vector<VARIANT>>(WM_MAIN_JS_CALL, calls).release());
     if (owned) {
         m_jsQueue->Push({static_cast<int>(browserId), std::move(owned)});
     }

@@ -4,6 +4,7 @@
 #include "DlgMain.h"
 #include "KQVncAssemblyBase.h"
 #include "NamedObject.h"
+#include "OwnedMessage.h"
 #include "PageCommandAnswers.h"
 #include "PageCommandRequest.h"
 #include "PageStatisticsRecord.h"
@@ -37,7 +38,7 @@ std::string CKQJ2CGotoSingleNetbar::Handle(const rapidjson::Document& request, D
     const std::string serverCode = RequestText(param, "server_code");
     if (!serverCode.empty()) {
         // Sent: the list keeps the gid during the call.
-        ::SendMessageW(dlg->GetOwnerWindow(), WM_MAIN_LIST_MODE, 0, reinterpret_cast<LPARAM>(gid.c_str()));
+        SendLentPointer(dlg->GetOwnerWindow(), WM_MAIN_LIST_MODE, 0, gid.c_str());
     }
     dlg->OpenSingleBarPage(serverCode, gid);
     SetEvent(dlg->GetRefreshEvent());

@@ -168,6 +168,32 @@ TEST(UserInfo, ButtonsCloseThePopupAndTellTheMainWindow)
     }
 }
 
+namespace {
+
+int g_popupsGone = 0;
+
+// Its layout is missing: the window goes again while it is being created.
+class PopupWithoutLayout : public DlgUserInfo {
+public:
+    explicit PopupWithoutLayout(HWND mainWnd) : DlgUserInfo(mainWnd) {}
+    ~PopupWithoutLayout() override { ++g_popupsGone; }
+    const wchar_t* GetLayoutFile() const override { return L"missing.xml"; }
+};
+
+}  // namespace
+
+TEST(UserInfo, AFailedCreationLeavesThePopupToItsCaller)
+{
+    RecordingOwner main;
+    g_popupsGone = 0;
+    auto* popup = new PopupWithoutLayout(main.hwnd());
+    const HWND window = popup->Create(main.hwnd(), L"用户信息", kDialogStyle, 0, 0, 0, 135, 135);
+    ASSERT_EQ(0, g_popupsGone) << "the pop-up freed itself while Create still used it";
+    EXPECT_EQ(nullptr, window);
+    delete popup;
+    EXPECT_EQ(1, g_popupsGone);
+}
+
 TEST(UserInfo, EscapeClosesAndReturnIsSwallowed)
 {
     RecordingOwner main;

@@ -8,9 +8,10 @@
 //                                     it was asked to open)
 //   ConsoleProbe signin <account> <password> <ms>
 //                                     types both into the sign-in dialog's edits and presses Return
-//   ConsoleProbe postclass <class> <message> <ms> [wParam]
+//   ConsoleProbe postclass <class> <message> <ms> [wParam [lParam]]
 //                                     like post, to the console's window of that class; prints
-//                                     "found" once it is there
+//                                     "found" once it is there. lParam may be hexadecimal (0x...):
+//                                     a pointer the console never handed out
 //   ConsoleProbe keep <name>...       keeps the settings store's values of those names, prints
 //                                     "kept", and puts them back once its input ends
 //   ConsoleProbe click <title> <x> <y> <ms> [class]
@@ -116,14 +117,14 @@ HWND WaitForWindow(const wchar_t* className, DWORD ms, const wchar_t* title = kT
     return nullptr;
 }
 
-int PostToClass(const wchar_t* className, UINT message, DWORD ms, WPARAM wParam)
+int PostToClass(const wchar_t* className, UINT message, DWORD ms, WPARAM wParam, LPARAM lParam)
 {
     HWND window = WaitForWindow(className, ms);
     if (!window)
         return 1;
     std::printf("found\n");
     std::fflush(stdout);
-    return PostMessageW(window, message, wParam, 0) ? 0 : 1;
+    return PostMessageW(window, message, wParam, lParam) ? 0 : 1;
 }
 
 int PostToTitle(const wchar_t* title, UINT message, DWORD ms, WPARAM wParam)
@@ -217,9 +218,10 @@ int wmain(int argc, wchar_t** argv)
         return Record(argv[2], argv[3]);
     if (argc == 5 && wcscmp(argv[1], L"signin") == 0)
         return SignIn(argv[2], argv[3], wcstoul(argv[4], nullptr, 10));
-    if ((argc == 5 || argc == 6) && wcscmp(argv[1], L"postclass") == 0)
+    if (argc >= 5 && argc <= 7 && wcscmp(argv[1], L"postclass") == 0)
         return PostToClass(argv[2], wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10),
-                           argc == 6 ? wcstoul(argv[5], nullptr, 10) : 0);
+                           argc >= 6 ? wcstoul(argv[5], nullptr, 10) : 0,
+                           argc == 7 ? static_cast<LPARAM>(wcstoull(argv[6], nullptr, 0)) : 0);
     if ((argc == 6 || argc == 7) && wcscmp(argv[1], L"click") == 0)
         return Click(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), wcstoul(argv[5], nullptr, 10),
                      argc == 7 ? argv[6] : nullptr);
@@ -232,7 +234,7 @@ int wmain(int argc, wchar_t** argv)
         return Keep(std::vector<std::wstring>(argv + 2, argv + argc));
     std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
                          " | keep <name>... | signin <account> <password> <ms>"
-                         " | postclass <class> <message> <ms> [wParam]"
+                         " | postclass <class> <message> <ms> [wParam [lParam]]"
                          " | click <title> <x> <y> <ms> [class] | posttitle <title> <message> <ms> [wParam]"
                          " | settext <class> <text> <ms>\n");
     return 2;

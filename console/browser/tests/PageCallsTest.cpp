@@ -6,6 +6,7 @@
 
 #include "LumoCEFProcessHandler.h"
 #include "LumoJSEvent.h"
+#include "OwnedMessage.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -98,7 +99,8 @@ TEST(AsyncPageCall, ReachesTheMainWindowAsAHeapCopy)
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, main.hwnd(), WM_MAIN_JS_CALL, WM_MAIN_JS_CALL, PM_REMOVE));
     EXPECT_EQ(12u, msg.wParam);
-    std::unique_ptr<std::vector<VARIANT>> copy(reinterpret_cast<std::vector<VARIANT>*>(msg.lParam));
+    std::unique_ptr<std::vector<VARIANT>> copy = TakeOwnedCopy<std::vector<VARIANT>>(msg.message, msg.lParam);
+    ASSERT_NE(nullptr, copy);
     ASSERT_EQ(2u, copy->size());
     EXPECT_STREQ(L"{\"gid\":\"7\"}", (*copy)[1].bstrVal);
     for (VARIANT& value : *copy) {

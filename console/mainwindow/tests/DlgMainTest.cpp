@@ -2,10 +2,12 @@
 // gate, the pending gate session on timer 2 and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "LumoJSEvent.h"
 #include "MainWindowSupport.h"
+#include "NetbarRowColours.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
 #include "WindowMessages.h"
@@ -17,6 +19,15 @@ namespace {
 bool IsSet(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
 bool IsTopmost(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// Posts a heap copy as the workers do and runs the window until it has taken it over.
+template <typename T>
+LRESULT PostCopy(HWND window, UINT message, WPARAM wParam, T value)
+{
+    const bool posted = PostOwnedCopy(window, message, wParam, std::move(value));
+    PumpMessages(20);
+    return posted ? 0 : 1;
+}
 
 }  // namespace
 
@@ -99,8 +110,7 @@ TEST(MainWindowMessages, TableThroughRealMessages)
          }},
         {"abnormal netbars are kept",
          [&] {
-             return SendMessageW(main.hwnd(), WM_MAIN_ABNORMAL_NETBARS, 0,
-                                 reinterpret_cast<LPARAM>(new std::string(R"({"data":[{"gid":"1101"}]})")));
+             return PostCopy(main.hwnd(), WM_MAIN_ABNORMAL_NETBARS, 0, std::string(R"({"data":[{"gid":"1101"}]})"));
          },
          [&] { EXPECT_EQ(std::vector<std::string>{"1101"}, main.window.GetAbnormalGids()); }},
         {"pending counts reach the function entries",
@@ -109,8 +119,7 @@ TEST(MainWindowMessages, TableThroughRealMessages)
              counts.red = 2;
              counts.all = 5;
              counts.num = 3;
-             return SendMessageW(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0,
-                                 reinterpret_cast<LPARAM>(new PendingCounts(counts)));
+             return PostCopy(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, counts);
          },
          [&] {
              std::vector<std::wstring> texts = ListTexts(all);
@@ -131,7 +140,7 @@ TEST(MainWindowMessages, TableThroughRealMessages)
          [&] { return SendMessageW(main.hwnd(), WM_MAIN_LIST_MODE, 0, 0); },
          [&] { EXPECT_TRUE(static_cast<NetbarServerItem*>(all->GetItemAt(0))->IsHighlighted()); }},
         {"list mode with a gid keeps it to locate",
-         [&] { return SendMessageW(main.hwnd(), WM_MAIN_LIST_MODE, 0, reinterpret_cast<LPARAM>("1102")); },
+         [&] { return SendLentPointer(main.hwnd(), WM_MAIN_LIST_MODE, 0, "1102"); },
          [&] { EXPECT_EQ("1102", all->GetLocateText()); }},
         {"dashboard wakes the refresh worker",
          [&] {
@@ -141,7 +150,7 @@ TEST(MainWindowMessages, TableThroughRealMessages)
          [&] { EXPECT_TRUE(IsSet(main.window.GetRefreshEvent())); }},
         {"history report starts one",
          [&] {
-             SendMessageW(main.hwnd(), WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>("1101"));
+             SendLentPointer(main.hwnd(), WM_MAIN_ADD_HISTORY, 0, "1101");
              workersBefore = main.environment.started;
              return SendMessageW(main.hwnd(), WM_MAIN_REPORT_HISTORY, 0, 0);
          },
@@ -161,10 +170,10 @@ TEST(MainWindowMessages, TableThroughRealMessages)
          }},
         {"a page call is taken over",
          [&] {
-             auto* calls = new std::vector<VARIANT>(1);
-             calls->front().vt = VT_BSTR;
-             calls->front().bstrVal = SysAllocString(L"FrameCommand");
-             return SendMessageW(main.hwnd(), WM_MAIN_JS_CALL, 7, reinterpret_cast<LPARAM>(calls));
+             std::vector<VARIANT> calls(1);
+             calls.front().vt = VT_BSTR;
+             calls.front().bstrVal = SysAllocString(L"FrameCommand");
+             return PostCopy(main.hwnd(), WM_MAIN_JS_CALL, 7, std::move(calls));
          },
          [&] {
              EXPECT_TRUE(main.window.RunNextPageCall()) << "queued for the JS command thread";
@@ -188,6 +197,63 @@ TEST(MainWindowMessages, TableThroughRealMessages)
     ASSERT_NE(nullptr, located);
     EXPECT_TRUE(located->IsHighlighted());
     EXPECT_TRUE(all->GetLocateText().empty());
+}
+
+TEST(MainWindowMessages, GroupsLoadedWithNullReRunsThePendingSearchWithoutARebuild)
+{
+    MainWindowUnderTest main;
+    // The third group stands collapsed.
+    main.LoadGroups(GroupJson({{"A:11", {"1101:a1:1"}}, {"B:12", {"1201:b1:1", "1202:b2:1"}}}));
+    NetbarServerList* all = main.List(L"allList");
+    ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:11", L"WID:1101", L"G:12"}), ListTexts(all));
+    const int64_t firstRowKey = static_cast<NetbarServerItem*>(all->GetItemAt(3))->GetOrderKey();
+    ASSERT_EQ(0, SendLentPointer(main.hwnd(), WM_MAIN_LIST_MODE, 0, "1202"));
+
+    PostMessageW(main.hwnd(), WM_MAIN_GROUPS_LOADED, 0, 0);
+    PumpMessages(250);
+    ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:11", L"WID:1101", L"G:12", L"WID:1201",
+                                         L"WID:1202"}),
+              ListTexts(all));
+    EXPECT_EQ(firstRowKey, static_cast<NetbarServerItem*>(all->GetItemAt(3))->GetOrderKey()) << "rebuilt";
+    EXPECT_TRUE(static_cast<NetbarServerItem*>(all->GetItemAt(6))->IsHighlighted());
+    EXPECT_TRUE(all->GetLocateText().empty());
+}
+
+TEST(MainWindowMessages, PointersThisProcessDidNotHandOutAreIgnored)
+{
+    MainWindowUnderTest main;
+    main.LoadGroups(GroupJson({{"A:11", {"1101:a1:1", "1102:a2:1"}}}));
+    NetbarServerList* all = main.List(L"allList");
+    const std::vector<std::wstring> filled = ListTexts(all);
+    auto* marked = static_cast<NetbarServerItem*>(all->GetItemAt(3));
+    marked->SetItemBackground(kRowHighlightColour);
+    // A number another program might post: it points at nothing of this process.
+    const LPARAM foreign = 0x12345678;
+    const std::pair<UINT, WPARAM> messages[] = {
+        {WM_MAIN_JS_CALL, 7},          {WM_MAIN_REMOTE_RETRY, 24},  {WM_MAIN_GROUPS_LOADED, 0},
+        {WM_MAIN_PENDING_COUNTS, 0},   {WM_MAIN_ABNORMAL_NETBARS, 0}, {WM_MAIN_RENAME_NETBAR, 0},
+        {WM_MAIN_OPEN_NETBAR, 0},      {WM_MAIN_LIST_MODE, 0},      {WM_MAIN_ADD_HISTORY, 0},
+        {WM_MAIN_SHOW_LOADING, 1},
+    };
+    for (const auto& message : messages) {
+        ASSERT_TRUE(PostMessageW(main.hwnd(), message.first, message.second, foreign));
+    }
+    bool loadingShown = false;
+    RunSoon([&] {
+        if (HWND loading = FindWindowW(L"CLoadingDlg", nullptr)) {
+            loadingShown = true;
+            PostMessageW(loading, WM_CLOSE, 0, 0);
+        }
+    }, 150);
+    PumpMessages(300);
+    ASSERT_TRUE(IsWindow(main.hwnd()));
+    EXPECT_FALSE(loadingShown);
+    EXPECT_EQ(filled, ListTexts(all));
+    EXPECT_TRUE(marked->IsHighlighted()) << "a list mode was set";
+    EXPECT_EQ(2u, main.window.GetGroups().size());
+    EXPECT_TRUE(main.window.GetAbnormalGids().empty());
+    EXPECT_TRUE(main.window.GetHistory().empty());
+    EXPECT_EQ(0, std::count(main.environment.started.begin(), main.environment.started.end(), "RetryGateRequest"));
 }
 
 TEST(MainWindowMessages, DialogsRunInNestedLoopsOwnedByTheWindow)
@@ -227,12 +293,13 @@ TEST(MainWindowMessages, ASecondLoadingWindowClosesTheFirst)
     HWND second = nullptr;
     RunWhenWindowAppears(L"CLoadingDlg", [&](HWND dialog) {
         first = dialog;
-        // The request bytes come as a heap copy the window owns.
-        PostOwnedCopy(main.hwnd(), WM_MAIN_SHOW_LOADING, 1, std::string("gate request"));
         RunSoon([&] {
             second = main.window.GetLoadingWindow();
             PostMessageW(second, WM_CLOSE, 0, 0);
         }, 300);
+        // The request bytes are lent for the call, which lasts as long as the second window stands.
+        const std::string request("gate request");
+        SendLentPointer(main.hwnd(), WM_MAIN_SHOW_LOADING, 1, &request);
     });
     SendMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, 0, 0);
     PumpMessages(500);
@@ -242,21 +309,32 @@ TEST(MainWindowMessages, ASecondLoadingWindowClosesTheFirst)
     EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
 }
 
-TEST(MainWindowNotifications, ThreeRefreshClicksWithinFourSecondsRefreshOnce)
+TEST(MainWindowNotifications, RefreshClicksRefreshOncePerFourSecondsOfTheTickCount)
 {
     MainWindowUnderTest main;
     HANDLE refresh = main.window.GetRefreshEvent();
-    WaitForSingleObject(refresh, 0);
-    int refreshes = 0;
-    for (int64_t second : {100, 102, 103, 104, 105}) {
-        main.environment.now = 1000000 + second;
+    struct Case {
+        const char* what;
+        uint64_t tickMs;
+        int64_t clockShift;  // the wall clock against the tick count, in seconds
+        bool refreshes;
+    };
+    const Case clicks[] = {
+        {"the first click", 100000, 0, true},
+        {"two seconds later", 102000, 0, false},
+        {"three seconds later", 103000, 0, false},
+        {"four seconds later", 104000, 0, true},
+        {"the wall clock set back an hour, a second later", 105000, -3600, false},
+        {"four seconds after the last refresh, the clock still back", 108000, -3600, true},
+        {"the wall clock set forward a day, a second later", 109000, 86400, false},
+    };
+    for (const Case& c : clicks) {
+        WaitForSingleObject(refresh, 0);
+        main.environment.tick = c.tickMs;
+        main.environment.now = 1000000 + static_cast<int64_t>(c.tickMs / 1000) + c.clockShift;
         ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"btnAddNetBarGroup"));
-        refreshes += IsSet(refresh);
-        if (second == 103) {
-            EXPECT_EQ(1, refreshes);
-        }
+        EXPECT_EQ(c.refreshes, IsSet(refresh)) << c.what;
     }
-    EXPECT_EQ(2, refreshes);  // 100 and 104
 }
 
 TEST(MainWindowNotifications, TabsSwitchPagesAndFlags)

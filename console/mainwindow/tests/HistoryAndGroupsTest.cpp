@@ -8,9 +8,11 @@
 #include "ExitReport.h"
 #include "NetbarHistory.h"
 #include "NetbarServerItem.h"
+#include "OwnedMessage.h"
 #include "PageAddresses.h"
 #include "Registry.h"
 #include "Settings.h"
+#include "TextConvert.h"
 #include "WindowMessages.h"
 
 using UiLib::Testing::PumpMessages;
@@ -32,7 +34,7 @@ const std::string kGroups = GroupJson({
 
 void AddHistory(HWND window, const char* gid)
 {
-    SendMessageW(window, WM_MAIN_ADD_HISTORY, 0, reinterpret_cast<LPARAM>(gid));
+    SendLentPointer(window, WM_MAIN_ADD_HISTORY, 0, gid);
 }
 
 std::vector<std::wstring> HistoryGids(const DlgMain& window)
@@ -185,6 +187,33 @@ TEST_F(HistoryTest, RenameReachesTheRowsTheHistoryAndTheGroups)
     EXPECT_TRUE(rowRenamed);
 }
 
+TEST_F(HistoryTest, APageNeverRenamesAFunctionEntry)
+{
+    // Their gids are their counter texts, which a page can name as well.
+    for (const wchar_t* counter : {L"报警数据0条", L"0/0"}) {
+        std::string gid;
+        ASSERT_TRUE(WideToAnsi(counter, gid));
+        main.window.NavigateNewNetbar("renamed", gid);
+    }
+    const NetbarGroupInfo& functions = main.window.GetGroups().at(0);
+    EXPECT_EQ(L"所有网吧数据", functions.netbars.at(0).name);
+    EXPECT_EQ(L"Dovra", functions.netbars.at(1).name);
+    NetbarServerList* all = main.List(L"allList");
+    auto* allNetbars = static_cast<NetbarServerItem*>(all->GetItemAt(0));
+    auto* monitoring = static_cast<NetbarServerItem*>(all->GetItemAt(1));
+    EXPECT_EQ(L"所有网吧数据 [4]", allNetbars->GetName());
+    EXPECT_EQ(L"Dovra", monitoring->GetName());
+    // Still themselves: the counts reach them.
+    PendingCounts counts;
+    counts.red = 1;
+    counts.all = 2;
+    counts.num = 3;
+    PostOwnedCopy(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, counts);
+    PumpMessages(30);
+    EXPECT_EQ(L"报警数据3条", allNetbars->GetInfoText());
+    EXPECT_EQ(L"1/2", monitoring->GetInfoText());
+}
+
 TEST(FirstRunTutorial, ShowsOnceWhenNotSeenBefore)
 {
     struct Case {
@@ -251,7 +280,7 @@ TEST(Pages, TheOpenerCreatesTheOneBrowserAndLaterPagesNavigateIt)
 
     SendMessageW(main.hwnd(), WM_MAIN_SHOW_DASHBOARD, 0, 0);
     main.window.OpenPendingListPage();
-    SendMessageW(main.hwnd(), WM_MAIN_OPEN_NETBAR, 0, reinterpret_cast<LPARAM>(&main.window.GetGroups()[1].netbars[0]));
+    SendLentPointer(main.hwnd(), WM_MAIN_OPEN_NETBAR, 0, &main.window.GetGroups()[1].netbars[0]);
     main.window.OpenSingleBarPage("S1", "9");
     EXPECT_EQ((std::vector<std::string>{DashboardAddress(base, token), PendingListAddress(base, token),
                                         SingleBarAddress(base, token, "5", ""), SingleBarAddress(base, token, "9", "S1")}),

@@ -76,15 +76,15 @@ public:
         while (PeekMessageW(&msg, m_hwnd, 0, 0, PM_REMOVE)) {
             switch (msg.message) {
             case WM_MAIN_ABNORMAL_NETBARS:
-                seen.push_back("abnormal:" + *TakeOwnedCopy<std::string>(msg.lParam));
+                seen.push_back("abnormal:" + *TakeOwnedCopy<std::string>(msg.message, msg.lParam));
                 break;
             case WM_MAIN_GROUPS_LOADED: {
-                auto text = TakeOwnedCopy<std::string>(msg.lParam);
+                auto text = TakeOwnedCopy<std::string>(msg.message, msg.lParam);
                 seen.push_back("groups:" + (text ? *text : std::string("null")));
                 break;
             }
             case WM_MAIN_PENDING_COUNTS: {
-                auto counts = TakeOwnedCopy<PendingCounts>(msg.lParam);
+                auto counts = TakeOwnedCopy<PendingCounts>(msg.message, msg.lParam);
                 seen.push_back("counts:" + std::to_string(counts->red) + "/" + std::to_string(counts->all) + "/" +
                                std::to_string(counts->num));
                 break;
@@ -179,6 +179,8 @@ TEST(RefreshData, PostsCopiesOfWhatChanged)
         {"an abnormal change with an empty group list posts the empty text", {"A3"}, {""}, {"5"}, {"9/3"},
          {"abnormal:A3", "groups:", "counts:3/9/5"}, {}},
         {"failed counters keep the labels", {"A3"}, {"G2"}, {"6"}, {"!", "!", "!"}, {"groups:G2"}, {2000, 2000}},
+        {"a failed group fetch keeps the list: a new abnormal list marks the last groups", {"A4"},
+         {"!", "!", "!"}, {"6"}, {"9/3"}, {"abnormal:A4", "groups:G2", "counts:3/9/6"}, {2000, 2000, 2000}},
     };
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.what);

@@ -4,8 +4,11 @@
 
 #include "GroupRules.h"
 #include "MainWindowSupport.h"
+#include "NetbarRowColours.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
+#include "PageAddresses.h"
+#include "Settings.h"
 #include "WindowMessages.h"
 
 using UiLib::Testing::PumpMessages;
@@ -139,6 +142,7 @@ TEST_F(SearchTest, WhileResultsShowTheEditKeepsTheFocusWithTheCaretAtTheEnd)
 
 TEST_F(SearchTest, ClickingAResultOpensItsPageWithoutServerCode)
 {
+    main.environment.RunWorker("OpenDashboardThread");  // the page browser
     Type(L"5120");
     ASSERT_EQ(1, main.List(L"searchList")->GetCount());
     auto* row = static_cast<NetbarServerItem*>(main.List(L"searchList")->GetItemAt(0));
@@ -150,6 +154,11 @@ TEST_F(SearchTest, ClickingAResultOpensItsPageWithoutServerCode)
     PostMessageW(main.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
     PumpMessages(40);
     EXPECT_TRUE(row->IsHighlighted());
+    const std::vector<std::string>& navigations = main.environment.browser->navigations;
+    ASSERT_FALSE(navigations.empty());
+    EXPECT_EQ(SingleBarAddress(GetSettings().webServiceUrl, main.window.GetWebToken(), "5120", ""), navigations.back());
+    ASSERT_EQ(1u, main.window.GetHistory().size());
+    EXPECT_EQ(L"5120", main.window.GetHistory()[0].gid);
 }
 
 TEST(AbnormalMarks, TheSwapWithAFixedLastPlaceFromTheExample)
@@ -182,4 +191,33 @@ TEST(AbnormalMarks, AppliedWhenTheListIsRebuilt)
     // The all-netbars entry is marked after a fill, and counts the netbars.
     EXPECT_TRUE(static_cast<NetbarServerItem*>(all->GetItemAt(0))->IsHighlighted());
     EXPECT_EQ(L"所有网吧数据 [3]", static_cast<NetbarServerItem*>(all->GetItemAt(0))->GetName());
+}
+
+TEST(PendingCounts, StayOnTheFunctionEntriesThroughRebuildsWhicheverMessageComesFirst)
+{
+    PendingCounts counts;
+    counts.red = 2;
+    counts.all = 5;
+    counts.num = 3;
+    for (bool countsFirst : {false, true}) {
+        SCOPED_TRACE(countsFirst ? "counts, then a rebuild without counts" : "a rebuild, then counts before the fill");
+        MainWindowUnderTest main;
+        main.LoadGroups(kGroups);
+        if (countsFirst) {
+            PostOwnedCopy(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, counts);
+            PumpMessages(30);
+        }
+        // The refresh worker's order: the group list, then the counts, both before the fill.
+        PostOwnedCopy(main.hwnd(), WM_MAIN_GROUPS_LOADED, 0, kGroups);
+        if (!countsFirst) {
+            PostOwnedCopy(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, counts);
+        }
+        PumpMessages(60);
+        NetbarServerList* all = main.List(L"allList");
+        const std::vector<std::wstring> texts = ListTexts(all);
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(L"报警数据3条", texts[0]);
+        EXPECT_EQ(L"2/5", texts[1]);
+        EXPECT_EQ(kCounterTextColour, static_cast<NetbarServerItem*>(all->GetItemAt(1))->GetInfoColour());
+    }
 }

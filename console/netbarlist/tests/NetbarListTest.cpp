@@ -180,6 +180,49 @@ TEST_F(NetbarListTest, FiltersShowAllAbnormalOrOfflineAndACollapseResetsThem)
     EXPECT_EQ(L"images\\btn3_normal.png", static_cast<UiLib::CButtonUI*>(offline)->GetNormalImage());
 }
 
+TEST_F(NetbarListTest, GroupsSharingAnIdKeepTheirOwnRows)
+{
+    // A "mine" group may carry the id of a default group; its netbars are all offline.
+    auto groups = MakeGroups(1, 3);
+    NetbarGroupInfo mine;
+    mine.id = groups[0].id;
+    mine.name = L"mine";
+    for (const wchar_t* gid : {L"201", L"202"}) {
+        NetbarInfo netbar;
+        netbar.gid = gid;
+        netbar.groupId = mine.id;
+        mine.netbars.push_back(netbar);
+    }
+    groups.push_back(mine);
+    Fill(groups);
+    const std::vector<std::wstring> entries = {L"报警数据0条", L"0/0"};
+    auto rows = [&](std::vector<std::wstring> groupRows) {
+        groupRows.insert(groupRows.begin(), entries.begin(), entries.end());
+        return groupRows;
+    };
+    // The third group stands collapsed.
+    ASSERT_EQ(rows({L"G:1+", L"WID:101", L"WID:102", L"WID:103", L"G:1"}), RowTexts(all));
+    auto* defaultRow = static_cast<CNetbarServerGroup*>(all->GetItemAt(2));
+    auto* mineRow = static_cast<CNetbarServerGroup*>(all->GetItemAt(6));
+
+    mineRow->ExpandGroup();
+    EXPECT_EQ(rows({L"G:1+", L"WID:101", L"WID:102", L"WID:103", L"G:1+", L"WID:201", L"WID:202"}), RowTexts(all));
+
+    // The abnormal filter of one header hides none of the other's offline rows.
+    Press(defaultRow->FindSubControl(L"btnOnLineNetBarList"), 10);
+    EXPECT_EQ(rows({L"G:1+", L"WID:101-", L"WID:102-", L"WID:103-", L"G:1+", L"WID:201", L"WID:202"}),
+              RowTexts(all));
+
+    defaultRow->CollapseGroup();
+    EXPECT_EQ(rows({L"G:1", L"G:1+", L"WID:201", L"WID:202"}), RowTexts(all));
+
+    // Locating a gid expands the group that holds it, not every group of its id.
+    mineRow->CollapseGroup();
+    all->Search("202");
+    EXPECT_EQ(rows({L"G:1", L"G:1+", L"WID:201", L"WID:202"}), RowTexts(all));
+    EXPECT_TRUE(ItemWithGid(all, L"202")->IsHighlighted());
+}
+
 TEST_F(NetbarListTest, SearchingAGidInACollapsedGroupExpandsHighlightsAndScrollsToIt)
 {
     Fill(MakeGroups(20, 5));
@@ -201,7 +244,7 @@ TEST_F(NetbarListTest, SearchingAGidHiddenByAFilterHighlightsNothing)
 {
     Fill(MakeGroups(30, 30));
     // Only the offline rows of group 1 stay: 103, 106, 109, ...
-    CNetbarServerGroup::ApplyFilter(all, L"1", CNetbarServerGroup::kFilterOffline);
+    CNetbarServerGroup::ApplyFilter(all, GroupRow(L"1"), CNetbarServerGroup::kFilterOffline);
     all->Search("101");
     EXPECT_FALSE(ItemWithGid(all, L"101")->IsHighlighted());
     EXPECT_EQ(kRowPlainColour, ItemWithGid(all, L"101")->GetLayoutColour());
@@ -277,9 +320,15 @@ TEST_F(NetbarListTest, TheHighlightLeavesWithItsRow)
     ASSERT_NE(nullptr, NetbarServerItem::HighlightedRow());
     all->RemoveAll();
     EXPECT_EQ(nullptr, NetbarServerItem::HighlightedRow());
-    // A later colour change on any row touches no row that has gone.
+    // A later colour change takes the highlight off the row that holds it now, not off one gone.
     Fill(MakeGroups(1, 1));
-    ItemWithGid(all, L"101")->SetItemBackground(kRowHoverColour);
+    auto* entry = static_cast<NetbarServerItem*>(all->GetItemAt(0));
+    ASSERT_TRUE(entry->IsHighlighted());
+    NetbarServerItem* row = ItemWithGid(all, L"101");
+    row->SetItemBackground(kRowHoverColour);
+    EXPECT_EQ(nullptr, NetbarServerItem::HighlightedRow());
+    EXPECT_EQ(kRowPlainColour, entry->GetLayoutColour());
+    EXPECT_EQ(kRowHoverColour, row->GetLayoutColour());
 }
 
 TEST_F(NetbarListTest, SortedHistoryPutsTheLastClickedRowFirstWithTheHighlight)

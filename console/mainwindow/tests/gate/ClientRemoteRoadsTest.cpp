@@ -17,6 +17,7 @@
 #include "Http.h"
 #include "MainWindowSupport.h"
 #include "NetbarAgent.h"
+#include "OwnedMessage.h"
 #include "ProcessWide.h"
 #include "StandInService.h"
 #include "TextConvert.h"
@@ -223,7 +224,7 @@ TEST_F(ClientRemoteRoads, TheLoadingWindowsRetrySendsItsBytesToTheGateOnceMoreAf
     ASSERT_TRUE(PumpUntilDone([] { return main->window.GetRemoteSession().startTime == 0; }));
     const std::vector<unsigned char> request =
         MakeForwardCommand("SRV0001", R"({"CommandCode":14,"ip":"127.0.0.1","type":4})");
-    SendMessageW(main->hwnd(), WM_MAIN_REMOTE_RETRY, request.size(), reinterpret_cast<LPARAM>(request.data()));
+    SendLentPointer(main->hwnd(), WM_MAIN_REMOTE_RETRY, request.size(), request.data());
     EXPECT_EQ(std::string("-host=") + kRelay + ":12590 -password=" + kForwardedPassword + " -machinecode=" +
                   kForwardedMachine,
               WaitForStart("tvnviewer.exe", before + 1));

@@ -10,6 +10,7 @@
 #include "Crypto.h"
 #include "GateProtocol.h"
 #include "MainWindowSupport.h"
+#include "OwnedMessage.h"
 #include "Settings.h"
 #include "WindowMessages.h"
 
@@ -171,7 +172,7 @@ TEST_F(GateHandler, ARetryAfterTimerTwoGaveTheRequestUpAwaitsItsAnswerAgain)
 
     const std::vector<unsigned char> request =
         MakeForwardCommand("SRV0001", R"({"CommandCode":14,"ip":"10.0.0.5","type":4})");
-    SendMessageW(main.hwnd(), WM_MAIN_REMOTE_RETRY, request.size(), reinterpret_cast<LPARAM>(request.data()));
+    SendLentPointer(main.hwnd(), WM_MAIN_REMOTE_RETRY, request.size(), request.data());
     const RemoteSession renewed = main.window.GetRemoteSession();
     EXPECT_EQ(main.environment.now, renewed.startTime);
     EXPECT_EQ("G100", renewed.gid);
@@ -284,7 +285,7 @@ TEST_F(GateHandler, ARetryWithoutBytesDoesNothingEvenAfterAClientViewerGotNoCode
     const size_t before = main.environment.started.size();
     SendMessageW(main.hwnd(), WM_MAIN_REMOTE_RETRY, 0, 0);
     const char nothing[] = "";
-    SendMessageW(main.hwnd(), WM_MAIN_REMOTE_RETRY, 0, reinterpret_cast<LPARAM>(nothing));
+    SendLentPointer(main.hwnd(), WM_MAIN_REMOTE_RETRY, 0, nothing);
     EXPECT_EQ(before, main.environment.started.size());
 }
 

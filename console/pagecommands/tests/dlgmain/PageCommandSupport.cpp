@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnedMessage.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
@@ -32,7 +33,7 @@ VARIANT Int(int number)
 
 void PostCall(HWND window, std::vector<VARIANT> args, int browserId)
 {
-    PostMessageW(window, WM_MAIN_JS_CALL, browserId, reinterpret_cast<LPARAM>(new std::vector<VARIANT>(args)));
+    PostOwnedCopy(window, WM_MAIN_JS_CALL, browserId, std::move(args));
     PumpMessages(20);
 }
 
