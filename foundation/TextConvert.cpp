@@ -81,16 +81,6 @@ std::wstring AnsiToWideString(const std::string& in)
     return AnsiToWide(in, out) ? out : std::wstring();
 }
 
-bool WideToAnsiExact(const std::wstring& in, std::string& out)
-{
-    std::string narrow;
-    std::wstring back;
-    if (!WideToAnsi(in, narrow) || !AnsiToWide(narrow, back) || back != in)
-        return false;
-    out = narrow;
-    return true;
-}
-
 std::string UrlEncode(const std::string& text)
 {
     static const char kHex[] = "0123456789ABCDEF";

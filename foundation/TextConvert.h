@@ -15,10 +15,6 @@ bool AnsiToUtf8(std::string& out, const std::string& in);
 bool Utf8ToAnsi(std::string& out, const std::string& in);
 // Empty on failure.
 std::wstring AnsiToWideString(const std::string& in);
-// WideToAnsi only when the ANSI code page spells every character as it is, so that the narrow text
-// names the same file: a best-fit spelling ("．．＼" as "..\" under 1252, "¥" as "\" under 932)
-// or a replacement character fails.
-bool WideToAnsiExact(const std::wstring& in, std::string& out);
 
 // Keeps A-Z a-z 0-9 * - . _ ~ and writes every other byte as %XX.
 std::string UrlEncode(const std::string& text);
