@@ -239,15 +239,24 @@ int main(int argc, char** argv)
             Paint(hwnd);
         }));
     }
-    double repaint = Median([&] { Paint(hwnd, true); });
-    Report("collapse the group of 10,000", MedianOf(collapses), "whole-window repaint", repaint, 30);
-    double buildRows = Median([&] {
-        for (int i = 0; i < kNetbars; ++i) {
-            UiLib::CDialogBuilder builder;
-            delete builder.CreateRoot(L"NetbarServerItem.xml", all, &window.GetPaintManager());
-        }
-    });
-    Report("expand the group of 10,000", MedianOf(expands), "its rows built alone", buildRows, 30);
+    // The rows' own part: 10,000 light rows built, then freed, outside any list.
+    std::vector<double> builds, frees;
+    for (int i = 0; i < g_rounds; ++i) {
+        std::vector<UiLib::CControlUI*> rows;
+        builds.push_back(Timed([&] {
+            for (int n = 0; n < kNetbars; ++n) {
+                UiLib::CDialogBuilder builder;
+                rows.push_back(builder.CreateRoot(L"NetbarServerItem.xml", all, &window.GetPaintManager()));
+            }
+        }));
+        frees.push_back(Timed([&] {
+            for (UiLib::CControlUI* row : rows) {
+                delete row;
+            }
+        }));
+    }
+    Report("collapse the group of 10,000", MedianOf(collapses), "its rows freed alone", MedianOf(frees), 30);
+    Report("expand the group of 10,000", MedianOf(expands), "its rows built alone", MedianOf(builds), 30);
 
     double keystrokeAll = MedianTimed([&] { return search(kMatchesAll); });
     const int foundAll = results->GetCount();
