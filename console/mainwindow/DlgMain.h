@@ -177,8 +177,6 @@ private:
     void StartJsCommandThread();
     bool RunNextPageCall(CPageCallQueue& queue);
     void StatisticsSenderThread();
-    void ActivityReportThread();
-    void VersionReportThread();
     void UpdateThread();
     void ShowTutorialOnFirstRun();
     void StoreDragHookWindow();

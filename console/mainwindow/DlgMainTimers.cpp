@@ -11,8 +11,6 @@
 namespace {
 
 constexpr DWORD kStartSettleMs = 20;
-constexpr DWORD kActivityAfterSuccessMs = 43200000;
-constexpr DWORD kReportRetryMs = 300000;
 
 }  // namespace
 
@@ -66,10 +64,10 @@ void DlgMain::OnStartTimer()
     // Without an event (it could not be created) there is nothing to wait for.
     StartQuitEventWatcher(m_hQuitEvent, m_hWnd);
     StartJsCommandThread();
-    StartWorkers({{"StatisticsSenderThread", &DlgMain::StatisticsSenderThread},
-                  {"ActivityReportThread", &DlgMain::ActivityReportThread},
-                  {"VersionReportThread", &DlgMain::VersionReportThread},
-                  {"UpdateThread", &DlgMain::UpdateThread}});
+    StartWorkers({{"StatisticsSenderThread", &DlgMain::StatisticsSenderThread}});
+    m_environment.StartDetached("ActivityReportThread", ActivityReportLoop);
+    m_environment.StartDetached("VersionReportThread", VersionReportLoop);
+    StartWorkers({{"UpdateThread", &DlgMain::UpdateThread}});
 }
 
 void DlgMain::OnRemoteSessionTimer()
@@ -101,20 +99,6 @@ void DlgMain::OnRemoteSessionTimer()
 }
 
 void DlgMain::StatisticsSenderThread() { m_statQueue.RunSender(); }
-
-void DlgMain::ActivityReportThread()
-{
-    for (;;) {
-        Sleep(ReportActivity() ? kActivityAfterSuccessMs : kReportRetryMs);
-    }
-}
-
-void DlgMain::VersionReportThread()
-{
-    while (!ReportVersionInfo()) {
-        Sleep(kReportRetryMs);
-    }
-}
 
 void DlgMain::UpdateThread() { SelfUpdateThread(m_hWnd, kConsoleVersion); }
 
