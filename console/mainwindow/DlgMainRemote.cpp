@@ -233,6 +233,19 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
     }
 }
 
+RemoteUsage DlgMain::TakeSessionUsage(const char* remoteType)
+{
+    RemoteUsage usage;
+    usage.gid = m_remoteSession.gid;
+    usage.mac = m_remoteSession.mac;
+    usage.pcName = m_remoteSession.pcName;
+    usage.terminal = kClientTerminal;
+    usage.remoteType = remoteType ? remoteType : m_remoteSession.toolName;
+    usage.durationMs = m_environment.TickMs() - m_remoteSession.startTick;
+    m_remoteSession.Clear();
+    return usage;
+}
+
 void DlgMain::QueueSessionUsage(const char* remoteType, bool started)
 {
     RemoteUsage usage;
@@ -241,14 +254,8 @@ void DlgMain::QueueSessionUsage(const char* remoteType, bool started)
         if (m_remoteSession.startTime == 0) {
             return;
         }
-        usage.gid = m_remoteSession.gid;
-        usage.mac = m_remoteSession.mac;
-        usage.pcName = m_remoteSession.pcName;
-        usage.remoteType = remoteType ? remoteType : m_remoteSession.toolName;
-        usage.durationMs = m_environment.TickMs() - m_remoteSession.startTick;
-        m_remoteSession.Clear();
+        usage = TakeSessionUsage(remoteType);
     }
-    usage.terminal = 2;
     usage.started = started;
     QueueRemoteUsage(*this, usage);
 }

@@ -5,6 +5,7 @@
 #include "CriticalSectionLock.h"
 #include "NetbarServerList.h"
 #include "QuitEventWatcher.h"
+#include "RemoteUsageReport.h"
 #include "SelfUpdate.h"
 #include "Statistics.h"
 
@@ -72,30 +73,22 @@ void DlgMain::OnStartTimer()
 
 void DlgMain::OnRemoteSessionTimer()
 {
-    CLock hold(m_sessionLock);
-    if (m_remoteSession.startTime == 0) {
-        KillTimer(m_hWnd, kRemoteSessionTimer);
-        return;
-    }
-    const int64_t elapsed = m_environment.Now() - m_remoteSession.startTime;
-    if (elapsed < 0 || elapsed <= kRemoteSessionTimeoutSeconds) {
-        return;
-    }
-    KillTimer(m_hWnd, kRemoteSessionTimer);
-    const ConsoleIdentity identity = CurrentConsoleIdentity(false);
     RemoteUsage usage;
-    usage.gid = m_remoteSession.gid;
-    usage.mac = m_remoteSession.mac;
-    usage.pcName = m_remoteSession.pcName;
-    usage.account = m_account;
-    usage.terminal = 2;
-    usage.remoteType = m_remoteSession.toolName;
-    usage.version = identity.version;
-    usage.durationMs = m_environment.TickMs() - m_remoteSession.startTick;
+    {
+        CLock hold(m_sessionLock);
+        if (m_remoteSession.startTime == 0) {
+            KillTimer(m_hWnd, kRemoteSessionTimer);
+            return;
+        }
+        const int64_t elapsed = m_environment.Now() - m_remoteSession.startTime;
+        if (elapsed < 0 || elapsed <= kRemoteSessionTimeoutSeconds) {
+            return;
+        }
+        KillTimer(m_hWnd, kRemoteSessionTimer);
+        usage = TakeSessionUsage(nullptr);
+    }
     usage.started = false;
-    // The statistics lock is taken inside the session lock, never the other way round.
-    QueueStatistics(RemoteUsageRecord(usage, ConsoleBootId(identity.mac)));
-    m_remoteSession.Clear();
+    QueueRemoteUsage(*this, usage);
 }
 
 void DlgMain::StatisticsSenderThread() { m_statQueue.RunSender(); }

@@ -1,6 +1,5 @@
 #include "RemoteCommandHandlers.h"
 
-#include "ConsoleVersion.h"
 #include "DlgMain.h"
 #include "JsonAccess.h"
 #include "KQVncAssembly3389.h"
@@ -15,7 +14,6 @@
 namespace {
 
 const char kFailed[] = "操作失败";
-const int kClientTerminal = 2;
 
 // The "logoData" of the page: its netbar name and info text.
 void ReadLogo(const rapidjson::Value* logo, std::string& netbarName, std::string& info)
@@ -99,13 +97,12 @@ std::string CKQJ2CHandleClientRemote::Handle(const rapidjson::Document& request,
         usage.gid = gid;
         usage.mac = mac;
         usage.pcName = pcname;
-        usage.account = dlg->GetAccount();
         usage.terminal = kClientTerminal;
         usage.remoteType = toolName;
-        usage.version = kConsoleVersion;
         usage.durationMs = dlg->GetEnvironment().TickMs() - start;
         usage.started = launched;
-        dlg->QueueStatistics(RemoteUsageRecord(usage, GetBootId("", mac)));
+        // This record's boot id is that of the client machine's MAC, as the page gave it.
+        QueueRemoteUsage(*dlg, usage, GetBootId("", mac));
     } else {
         dlg->BeginRemoteSession(gid, ip, mac, toolName, pcname);
         dlg->RequestClientRemote(ip, GetJsonString(param, "server_code"), toolType);
