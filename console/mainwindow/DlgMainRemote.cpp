@@ -302,7 +302,7 @@ void DlgMain::LaunchTightVncRelay(std::string code)
                           RelayViewerArguments(GetRemoteServerIp(), password, machineCode, false, arguments) &&
                           StartViewer(arguments, kMaxRemoteValueLength);
     CloseGateLoadingWindow();
-    QueueSessionUsage("TightVnc", launched);
+    QueueSessionUsage(ClientToolName(RemoteToolTightVnc), launched);
     Sleep(kVorpaClickDelayMs);
     m_remoteBusy = false;
 }
