@@ -26,6 +26,8 @@ constexpr DWORD kWindowSendTimeoutMs = 5000;
 constexpr int kVorpaSearchTries = 20;
 constexpr DWORD kVorpaSearchGapMs = 100;
 constexpr DWORD kVorpaClickDelayMs = 500;
+// A launch thread holds the busy flag this much longer, so launches do not follow too closely.
+constexpr DWORD kLaunchEndPauseMs = 500;
 constexpr UINT kVorpaAssistCommand = 1006;
 const wchar_t kVorpaWindowTitle[] = L"Vorpa 远程协助 ";
 const wchar_t kVorpaAssistButton[] = L"协助";
@@ -289,7 +291,7 @@ void DlgMain::LaunchVorpaClient(std::string code)
         }
         Sleep(kVorpaSearchGapMs);
     }
-    Sleep(kVorpaClickDelayMs);
+    Sleep(kLaunchEndPauseMs);
     m_remoteBusy = false;
 }
 
@@ -303,6 +305,6 @@ void DlgMain::LaunchTightVncRelay(std::string code)
                           StartViewer(arguments, kMaxRemoteValueLength);
     CloseGateLoadingWindow();
     QueueSessionUsage(ClientToolName(RemoteToolTightVnc), launched);
-    Sleep(kVorpaClickDelayMs);
+    Sleep(kLaunchEndPauseMs);
     m_remoteBusy = false;
 }
