@@ -18,6 +18,7 @@
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
 #include "Registry.h"
+#include "SettingsStore.h"
 #include "TutorialSetting.h"
 #include "WindowMessages.h"
 
@@ -137,7 +138,7 @@ void Report(const char* what, double ms, const char* floorWhat, double floorMs, 
 void MarkTutorialSeen()
 {
     const DWORD seen = 0;
-    WriteRegDword(kSettingsKey, kFirstRunValue, &seen);
+    WriteRegDword(kSettingsStoreKey, kFirstRunValue, &seen);
 }
 
 CNetbarServerGroup* FirstGroupRow(NetbarServerList* list)

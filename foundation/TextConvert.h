@@ -4,9 +4,6 @@
 
 // Single-step conversions take the input first; on failure out is left unchanged.
 bool WideToAnsi(const std::wstring& in, std::string& out);
-// WideToAnsi that fails, rather than write a look-alike (best fit) or the default character, when
-// a character has no form of its own in the code page.
-bool WideToAnsiExact(const std::wstring& in, std::string& out);
 bool AnsiToWide(const std::string& in, std::wstring& out);
 bool WideToUtf8(const std::wstring& in, std::string& out);
 bool Utf8ToWide(const std::string& in, std::wstring& out);
@@ -15,6 +12,10 @@ bool AnsiToUtf8(std::string& out, const std::string& in);
 bool Utf8ToAnsi(std::string& out, const std::string& in);
 // Empty on failure.
 std::wstring AnsiToWideString(const std::string& in);
+// WideToAnsi only when the ANSI code page spells every character as it is, so that the narrow text
+// says the same (the same file, the same user): a best-fit spelling ("．．＼" as "..\" under 1252, "¥" as "\" under 932)
+// or a replacement character fails.
+bool WideToAnsiExact(const std::wstring& in, std::string& out);
 
 // Keeps A-Z a-z 0-9 * - . _ ~ and writes every other byte as %XX.
 std::string UrlEncode(const std::string& text);

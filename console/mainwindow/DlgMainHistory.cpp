@@ -11,6 +11,7 @@
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
 #include "Registry.h"
+#include "SettingsStore.h"
 #include "TextConvert.h"
 #include "TutorialSetting.h"
 #include "WebApiClient.h"
@@ -38,12 +39,12 @@ void RenameFirstRow(NetbarServerList* list, const std::wstring& gid, const std::
 void DlgMain::ShowTutorialOnFirstRun()
 {
     DWORD firstRun = 1;
-    ReadRegDword(kSettingsKey, kFirstRunValue, &firstRun);
+    ReadRegDword(kSettingsStoreKey, kFirstRunValue, &firstRun);
     if (firstRun != 1) {
         return;
     }
     const DWORD shown = 0;
-    WriteRegDword(kSettingsKey, kFirstRunValue, &shown);
+    WriteRegDword(kSettingsStoreKey, kFirstRunValue, &shown);
     DlgTutorial tutorial;
     tutorial.Create(nullptr, kTitle, kTutorialStyle, 0, 0, 0, 0, 0);
     tutorial.ShowModal();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "NetbarServerList.h"
+#include "SettingsStore.h"
 #include "TextConvert.h"
 #include "TutorialSetting.h"
 #include "WindowTestSupport.h"
