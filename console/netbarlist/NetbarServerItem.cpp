@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "BlockPool.h"
 #include "NetbarListOwner.h"
 #include "NetbarRowColours.h"
 #include "TextConvert.h"
@@ -11,6 +12,14 @@ namespace {
 
 // The list's scroll bar lies over the rows' right edge.
 const int kScrollBarStrip = 16;
+const size_t kRowsPerChunk = 64;
+
+// Never destroyed: rows may outlive any static object.
+BlockPool& RowPool()
+{
+    static BlockPool* pool = new BlockPool(sizeof(NetbarServerItem), kRowsPerChunk);
+    return *pool;
+}
 
 }  // namespace
 
@@ -20,6 +29,20 @@ NetbarServerItem* NetbarServerItem::s_selectedRow = nullptr;
 NetbarServerItem::NetbarServerItem() : m_orderKey(static_cast<int64_t>(NextNetbarSequence())) {}
 
 NetbarServerItem::~NetbarServerItem() { ReleaseHighlight(); }
+
+void* NetbarServerItem::operator new(size_t size)
+{
+    return size == sizeof(NetbarServerItem) ? RowPool().Take() : ::operator new(size);
+}
+
+void NetbarServerItem::operator delete(void* row, size_t size)
+{
+    if (size == sizeof(NetbarServerItem)) {
+        RowPool().Give(row);
+    } else {
+        ::operator delete(row);
+    }
+}
 
 void NetbarServerItem::ReleaseHighlight()
 {
@@ -46,12 +69,12 @@ void NetbarServerItem::Build()
         m_lblName->SetText(m_name);
     }
     if (m_lblInfo) {
-        m_lblInfo->SetText(m_infoText);
+        m_lblInfo->SetText(GetInfoText());
         if (auto* label = dynamic_cast<UiLib::CLabelUI*>(m_lblInfo); label && m_infoColour) {
             label->SetTextColor(m_infoColour);
         }
     }
-    if (m_icon && !m_iconImage.empty()) {
+    if (m_icon && *m_iconImage) {
         m_icon->SetBkImage(m_iconImage);
     }
     if (m_layout && m_layoutColour) {
@@ -76,6 +99,7 @@ void NetbarServerItem::SetNameText(const std::wstring& text)
 void NetbarServerItem::SetInfoText(const std::wstring& text, DWORD colour)
 {
     m_infoText = text;
+    m_infoFromGid = false;
     if (colour) {
         m_infoColour = colour;
     }
@@ -92,10 +116,22 @@ void NetbarServerItem::SetNetbarInfo(const NetbarInfo& info)
     m_gid = info.gid;
     m_groupId = info.groupId;
     SetNameText(info.name);
-    SetInfoText(info.IsFunctionEntry() ? info.gid : L"WID:" + info.gid, 0);
+    m_infoText.clear();
+    m_infoFromGid = true;
+    if (m_lblInfo) {
+        m_lblInfo->SetText(GetInfoText());
+    }
 }
 
-void NetbarServerItem::SetFunctionIcon(const std::wstring& image)
+std::wstring NetbarServerItem::GetInfoText() const
+{
+    if (!m_infoFromGid) {
+        return m_infoText;
+    }
+    return IsFunctionEntry() ? m_gid : L"WID:" + m_gid;
+}
+
+void NetbarServerItem::SetFunctionIcon(const wchar_t* image)
 {
     if (!HasIcon()) {
         return;

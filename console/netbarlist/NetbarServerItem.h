@@ -5,7 +5,10 @@
 //
 // A row keeps what it shows and builds its inner controls from "NetbarServerItem.xml" only once
 // it is laid out in view, so a list of thousands of rows holds thousands of light rows and the
-// controls of the few on screen.
+// controls of the few on screen. Rows come from a pool of their own (see BlockPool.h): a list
+// folded and unfolded, or the search results of each keystroke, reuse the memory of the rows
+// before them. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +28,8 @@ public:
 
     NetbarServerItem();
     ~NetbarServerItem() override;
+    static void* operator new(size_t size);
+    static void operator delete(void* row, size_t size);
     const wchar_t* GetClass() const override { return L"NetbarServerItem"; }
 
     // Builds the inner controls now (they are built anyway when the row is first laid out in view).
@@ -33,14 +38,15 @@ public:
 
     void SetNetbarInfo(const NetbarInfo& info);
     void SetStatusIcon(bool online, bool statusOk);
-    void SetFunctionIcon(const std::wstring& image);
+    // image: a name that lasts as long as the program (a literal).
+    void SetFunctionIcon(const wchar_t* image);
     void SetNameText(const std::wstring& text);
     void SetInfoText(const std::wstring& text, DWORD colour);
 
     std::string GetGid() const;
     std::wstring GetGidText() const { return m_gid; }
     std::wstring GetName() const { return m_name; }
-    std::wstring GetInfoText() const { return m_infoText; }
+    std::wstring GetInfoText() const;
     DWORD GetInfoColour() const { return m_infoColour; }
     std::wstring GetIconImage() const { return m_iconImage; }
     std::wstring GetGroupId() const { return m_groupId; }
@@ -92,9 +98,12 @@ private:
     std::wstring m_gid;
     std::wstring m_groupId;
     std::wstring m_name;
+    // From its netbar's record until a text is set, a row shows its gid ("WID:" and the gid for a
+    // netbar): the text is made when asked for.
     std::wstring m_infoText;
+    bool m_infoFromGid = false;
     DWORD m_infoColour = 0;  // 0: the layout's
-    std::wstring m_iconImage;
+    const wchar_t* m_iconImage = L"";
     DWORD m_layoutColour = 0;  // 0: the layout's
     int64_t m_orderKey;
     INetbarListOwner* m_owner = nullptr;
