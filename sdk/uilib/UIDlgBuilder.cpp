@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "UIContainer.h"
 #include "UIEdit.h"
@@ -15,6 +17,15 @@
 #include "UIRender.h"
 
 namespace UiLib {
+
+// A layout file as read and parsed once per archive.
+struct ParsedLayout {
+    pugi::xml_document document;
+    // The root element's class and attributes as wide text.
+    std::wstring rootClass;
+    std::vector<std::pair<std::wstring, std::wstring>> rootAttributes;
+};
+
 namespace {
 
 std::wstring Attribute(const pugi::xml_node& node, const char* name)
@@ -29,35 +40,40 @@ bool IsResourceElement(const char* name)
 
 // Parsed layouts by archive and file name. Documents stay for the life of the process, like the
 // archive's images; a file that cannot be read or parsed is tried again next time.
-std::shared_ptr<pugi::xml_document> CachedLayout(CPaintManagerUI* manager, const wchar_t* layoutFile)
+std::shared_ptr<const ParsedLayout> CachedLayout(CPaintManagerUI* manager, const wchar_t* layoutFile)
 {
     static std::mutex lock;
-    static std::map<std::pair<const void*, std::wstring>, std::shared_ptr<pugi::xml_document>> documents;
+    static std::map<std::pair<const void*, std::wstring>, std::shared_ptr<const ParsedLayout>> layouts;
     const auto key = std::make_pair(static_cast<const void*>(manager->GetResource()), std::wstring(layoutFile));
     {
         std::lock_guard<std::mutex> hold(lock);
-        auto found = documents.find(key);
-        if (found != documents.end()) {
+        auto found = layouts.find(key);
+        if (found != layouts.end()) {
             return found->second;
         }
     }
     std::string bytes;
-    auto document = std::make_shared<pugi::xml_document>();
+    auto layout = std::make_shared<ParsedLayout>();
     if (!manager->ReadLayoutFile(layoutFile, bytes) ||
-        !document->load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8)) {
+        !layout->document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8)) {
         return nullptr;
     }
+    const pugi::xml_node root = layout->document.document_element();
+    layout->rootClass = Utf8ToWideText(root.name());
+    for (pugi::xml_attribute attribute : root.attributes()) {
+        layout->rootAttributes.emplace_back(Utf8ToWideText(attribute.name()), Utf8ToWideText(attribute.value()));
+    }
     std::lock_guard<std::mutex> hold(lock);
-    documents[key] = document;
-    return document;
+    layouts[key] = layout;
+    return layout;
 }
 
 }  // namespace
 
 pugi::xml_node CDialogBuilder::LayoutRoot(const wchar_t* layoutFile)
 {
-    m_document = m_manager && layoutFile ? CachedLayout(m_manager, layoutFile) : nullptr;
-    return m_document ? m_document->document_element() : pugi::xml_node();
+    m_layout = m_manager && layoutFile ? CachedLayout(m_manager, layoutFile) : nullptr;
+    return m_layout ? m_layout->document.document_element() : pugi::xml_node();
 }
 
 CControlUI* CDialogBuilder::CreateRoot(const wchar_t* layoutFile, IDialogBuilderCallback* callback,
@@ -69,7 +85,16 @@ CControlUI* CDialogBuilder::CreateRoot(const wchar_t* layoutFile, IDialogBuilder
     if (!root || strcmp(root.name(), "Window") == 0) {
         return nullptr;
     }
-    return BuildControl(root, nullptr, false);
+    // Rows build their root by the thousand: from the names converted once.
+    CControlUI* control = CreateByClass(m_layout->rootClass.c_str());
+    if (!control) {
+        return nullptr;
+    }
+    for (const auto& [name, value] : m_layout->rootAttributes) {
+        control->SetAttribute(name.c_str(), value.c_str());
+    }
+    control->SetManager(m_manager, nullptr);
+    return control;
 }
 
 bool CDialogBuilder::AddChildren(const wchar_t* layoutFile, CContainerUI* root, IDialogBuilderCallback* callback,
@@ -180,7 +205,7 @@ CControlUI* CDialogBuilder::CreateByClass(const wchar_t* className)
     return m_callback ? m_callback->CreateControl(className) : nullptr;
 }
 
-CControlUI* CDialogBuilder::BuildControl(const pugi::xml_node& node, CControlUI* parent, bool withChildren)
+CControlUI* CDialogBuilder::BuildControl(const pugi::xml_node& node, CControlUI* parent)
 {
     CControlUI* control = CreateByClass(Utf8ToWideText(node.name()).c_str());
     if (!control) {
@@ -189,7 +214,7 @@ CControlUI* CDialogBuilder::BuildControl(const pugi::xml_node& node, CControlUI*
     for (pugi::xml_attribute attribute : node.attributes()) {
         control->SetAttribute(Utf8ToWideText(attribute.name()).c_str(), Utf8ToWideText(attribute.value()).c_str());
     }
-    auto* container = withChildren ? dynamic_cast<CContainerUI*>(control) : nullptr;
+    auto* container = dynamic_cast<CContainerUI*>(control);
     if (container) {
         for (pugi::xml_node child : node.children()) {
             if (child.type() == pugi::node_element) {

@@ -8,7 +8,6 @@
 #include "UIDefine.h"
 
 namespace pugi {
-class xml_document;
 class xml_node;
 }
 
@@ -17,6 +16,8 @@ namespace UiLib {
 class CContainerUI;
 class CControlUI;
 class CPaintManagerUI;
+
+struct ParsedLayout;
 
 // Layout files are read and parsed once per archive; later builds reuse the parsed document.
 class CDialogBuilder {
@@ -32,7 +33,7 @@ public:
 private:
     // The root element of the layout, or an empty node.
     pugi::xml_node LayoutRoot(const wchar_t* layoutFile);
-    CControlUI* BuildControl(const pugi::xml_node& node, CControlUI* parent, bool withChildren = true);
+    CControlUI* BuildControl(const pugi::xml_node& node, CControlUI* parent);
     CControlUI* CreateByClass(const wchar_t* className);
     void ApplyWindowAttributes(const pugi::xml_node& window);
     void LoadFonts(const pugi::xml_node& holder);
@@ -40,7 +41,7 @@ private:
 
     IDialogBuilderCallback* m_callback = nullptr;
     CPaintManagerUI* m_manager = nullptr;
-    std::shared_ptr<pugi::xml_document> m_document;  // keeps the parsed layout while building
+    std::shared_ptr<const ParsedLayout> m_layout;  // keeps the parsed layout while building
 };
 
 }  // namespace UiLib
