@@ -37,17 +37,6 @@ bool WideToAnsi(const std::wstring& in, std::string& out)
     return NarrowFromWide(CP_ACP, in, out);
 }
 
-bool WideToAnsiExact(const std::wstring& in, std::string& out)
-{
-    // UTF-8 as the ANSI code page has a form for every character and takes no such check.
-    if (GetACP() == CP_UTF8)
-        return WideToUtf8(in, out);
-    // Every character with a form of its own converts the same with or without best fit.
-    BOOL usedDefault = FALSE;
-    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, in.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
-    return size != 0 && !usedDefault && WideToAnsi(in, out);
-}
-
 bool AnsiToWide(const std::string& in, std::wstring& out)
 {
     return WideFromNarrow(CP_ACP, in, out);

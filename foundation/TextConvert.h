@@ -4,9 +4,6 @@
 
 // Single-step conversions take the input first; on failure out is left unchanged.
 bool WideToAnsi(const std::wstring& in, std::string& out);
-// WideToAnsi that fails, rather than write a look-alike (best fit) or the default character, when
-// a character has no form of its own in the code page.
-bool WideToAnsiExact(const std::wstring& in, std::string& out);
 bool AnsiToWide(const std::string& in, std::wstring& out);
 bool WideToUtf8(const std::wstring& in, std::string& out);
 bool Utf8ToWide(const std::string& in, std::wstring& out);
