@@ -13,7 +13,7 @@ bool Utf8ToAnsi(std::string& out, const std::string& in);
 // Empty on failure.
 std::wstring AnsiToWideString(const std::string& in);
 // WideToAnsi only when the ANSI code page spells every character as it is, so that the narrow text
-// names the same file: a best-fit spelling ("．．＼" as "..\" under 1252, "¥" as "\" under 932)
+// says the same (the same file, the same user): a best-fit spelling ("．．＼" as "..\" under 1252, "¥" as "\" under 932)
 // or a replacement character fails.
 bool WideToAnsiExact(const std::wstring& in, std::string& out);
 

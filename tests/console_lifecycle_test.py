@@ -105,7 +105,7 @@ class StartTest(unittest.TestCase):
         folder = peerkit.fresh_install_dir("lifecycle-path", [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
         # Started through a path with a "." in it.
         run_console(os.path.join(folder, ".", "TesselMgr.exe"))
-        query = subprocess.run([peerkit.WINE64, "reg", "query", r"HKLM\Software\TesselSrv\Pellmor",
+        query = subprocess.run([peerkit.WINE64, "reg", "query", peerkit.SETTINGS_KEY,
                                 "/v", "TesselMgrPath"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         fields = query.stdout.decode("utf-8", "replace").split()
         self.assertIn("TesselMgrPath", fields)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "NetbarServerList.h"
+#include "SettingsStore.h"
 #include "TextConvert.h"
 #include "WindowTestSupport.h"
 
@@ -131,7 +132,6 @@ public:
     std::vector<PageCall> pageCalls;
 };
 
-constexpr wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
 constexpr wchar_t kFirstRunValue[] = L"MgrFisrtRun";
 
 // DlgMain created as the entry point creates it, its start timer run; the first-run tutorial
