@@ -13,12 +13,12 @@
 #include "Registry.h"
 #include "SettingsStore.h"
 #include "TextConvert.h"
+#include "TutorialSetting.h"
 #include "WebApiClient.h"
 #include "WindowMessages.h"
 
 namespace {
 
-const wchar_t kFirstRunValue[] = L"MgrFisrtRun";
 constexpr DWORD kTutorialStyle = 0x96C80000;
 constexpr int kHistoryPage = 1;
 

@@ -13,6 +13,7 @@
 #include "NetbarServerList.h"
 #include "SettingsStore.h"
 #include "TextConvert.h"
+#include "TutorialSetting.h"
 #include "WindowTestSupport.h"
 
 // A browser that notes where it was sent, when it was shown and what it ran.
@@ -131,8 +132,6 @@ public:
     };
     std::vector<PageCall> pageCalls;
 };
-
-constexpr wchar_t kFirstRunValue[] = L"MgrFisrtRun";
 
 // DlgMain created as the entry point creates it, its start timer run; the first-run tutorial
 // marked as seen unless told otherwise.
