@@ -1,5 +1,6 @@
-// The main window with many netbars: 10,000 in 200 groups. Prints, for each piece of work, its
-// time and beside it the floor of the same work measured in the same run.
+// The main window with many netbars: 10,000 in 200 groups, then 10,000 in one group. Prints, for
+// each piece of work, the median of its rounds (the first argument, 5 when none) and beside it the
+// floor of the same work measured in the same run.
 #include "DlgMain.h"
 
 #include <rapidjson/document.h>
@@ -7,19 +8,27 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "GroupRules.h"
 #include "NetbarParsing.h"
+#include "NetbarServerGroup.h"
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
+#include "Registry.h"
+#include "SettingsStore.h"
+#include "TutorialSetting.h"
 #include "WindowMessages.h"
 
 namespace {
 
-constexpr int kGroups = 200;
-constexpr int kPerGroup = 50;
-constexpr int kRounds = 5;
+constexpr int kNetbars = 10000;
+// Every netbar's gid starts with it: a keystroke that matches them all.
+constexpr wchar_t kMatchesAll[] = L"50";
+
+int g_rounds = 5;
 
 class QuietEnvironment : public IMainWindowEnvironment {
 public:
@@ -38,15 +47,16 @@ public:
     bool SendJsCommand(const std::string&, std::vector<VARIANT>&, int) override { return false; }
 };
 
-// Every tenth netbar's name holds "hit": 1,000 matches for a search.
-std::string GroupJson()
+// kNetbars netbars in groups of perGroup; every tenth netbar's name holds "hit", every gid starts
+// with "50".
+std::string GroupJson(int perGroup)
 {
     std::string json = R"({"data":{"default_group":[)";
     int serial = 0;
-    for (int g = 0; g < kGroups; ++g) {
+    for (int g = 0; g < kNetbars / perGroup; ++g) {
         json += (g ? "," : "") + std::string(R"({"group_name":"group )") + std::to_string(g) +
                 R"(","group_id":)" + std::to_string(g + 1) + R"(,"netbar_list":[)";
-        for (int n = 0; n < kPerGroup; ++n, ++serial) {
+        for (int n = 0; n < perGroup; ++n, ++serial) {
             json += (n ? "," : "") + std::string(R"({"netbar_name":")") + (serial % 10 == 0 ? "hit " : "bar ") +
                     std::to_string(serial) + R"(","gid":)" + std::to_string(500000 + serial) +
                     R"(,"online_status":)" + (n % 4 ? "true" : "false") + "}";
@@ -58,16 +68,36 @@ std::string GroupJson()
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-template <typename F>
-double Best(F work)
+double MedianOf(std::vector<double> times)
 {
-    double best = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, Ms(std::chrono::steady_clock::now() - start));
+    std::sort(times.begin(), times.end());
+    const size_t middle = times.size() / 2;
+    return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+// The median of the rounds' times of work, which times itself and returns milliseconds.
+template <typename F>
+double MedianTimed(F timedWork)
+{
+    std::vector<double> times;
+    for (int i = 0; i < g_rounds; ++i) {
+        times.push_back(timedWork());
     }
-    return best;
+    return MedianOf(times);
+}
+
+template <typename F>
+double Timed(F work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return Ms(std::chrono::steady_clock::now() - start);
+}
+
+template <typename F>
+double Median(F work)
+{
+    return MedianTimed([&] { return Timed(work); });
 }
 
 // The whole window (a first paint), or only what the work left to paint.
@@ -104,12 +134,34 @@ void Report(const char* what, double ms, const char* floorWhat, double floorMs, 
     std::printf("\n");
 }
 
+// A fresh prefix would show the first-run tutorial, a modal window nobody closes here.
+void MarkTutorialSeen()
+{
+    const DWORD seen = 0;
+    WriteRegDword(kSettingsStoreKey, kFirstRunValue, &seen);
+}
+
+CNetbarServerGroup* FirstGroupRow(NetbarServerList* list)
+{
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (auto* row = dynamic_cast<CNetbarServerGroup*>(list->GetItemAt(i))) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        g_rounds = std::max(1, std::atoi(argv[1]));
+    }
+    MarkTutorialSeen();
     UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
-    const std::string json = GroupJson();
+    const std::string json = GroupJson(50);
+    const std::string oneGroup = GroupJson(kNetbars);
     QuietEnvironment environment;
     DlgMain window(environment);
     window.Create(nullptr, L"Tarvo控制台", 0x10CF0000, WS_EX_WINDOWEDGE, 0, 0, 1062, 755);
@@ -118,14 +170,16 @@ int main()
     RunMessages();  // the start timer
     HWND hwnd = window.GetHWND();
     auto* all = dynamic_cast<NetbarServerList*>(window.GetPaintManager().FindControl(L"allList"));
+    auto* results = dynamic_cast<NetbarServerList*>(window.GetPaintManager().FindControl(L"searchList"));
     auto* edit = window.GetPaintManager().FindControl(L"edtSearch");
-    if (!all || !edit) {
-        std::printf("the main window's layout lacks its list\n");
+    if (!all || !results || !edit) {
+        std::printf("the main window's layout lacks its lists\n");
         return 1;
     }
+    std::printf("   %d rounds of each; medians\n", g_rounds);
 
-    double parse = Best([&] { ParseGroupList(json); });
-    double parseFloor = Best([&] {
+    double parse = Median([&] { ParseGroupList(json); });
+    double parseFloor = Median([&] {
         rapidjson::Document document;
         document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     });
@@ -136,29 +190,28 @@ int main()
         RunMessages();  // loaded, parsed, ready: the list is filled
         Paint(hwnd, true);
     };
-    double fill = Best([&] { loadAndPaint(json); });
-    double fillFloor = Best([&] { loadAndPaint(R"({"data":{"default_group":[]}})"); });
+    double fill = Median([&] { loadAndPaint(json); });
+    double fillFloor = Median([&] { loadAndPaint(R"({"data":{"default_group":[]}})"); });
     loadAndPaint(json);
     Report("fill \"allList\" and first paint", fill, "empty list", fillFloor, 250);
     std::printf("   rows in \"allList\": %d\n", all->GetCount());
 
+    // A first keystroke: the idle check has emptied the results of the one before.
     auto search = [&](const wchar_t* text) {
         edit->SetText(L"");
+        RunMessages();
+        Sleep(30);
         RunMessages();
         auto start = std::chrono::steady_clock::now();
         edit->SetText(text);  // the edit notifies "textchanged"
         Paint(hwnd);
         return Ms(std::chrono::steady_clock::now() - start);
     };
-    double keystroke = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        keystroke = std::min(keystroke, search(L"hit"));
-    }
-    auto* results = dynamic_cast<NetbarServerList*>(window.GetPaintManager().FindControl(L"searchList"));
-    const int found = results ? results->GetCount() : -1;
-    double searchFloor = Best([&] { FindSearchMatches(window.GetGroups(), L"hit"); });
+    double keystroke = MedianTimed([&] { return search(L"hit"); });
+    const int found = results->GetCount();
+    double searchFloor = Median([&] { FindSearchMatches(window.GetGroups(), L"hit"); });
     Report("search keystroke matching 1,000 netbars", keystroke, "matching alone", searchFloor, 30);
-    double build = Best([&] {
+    double build = Median([&] {
         for (int i = 0; i < 1000; ++i) {
             UiLib::CDialogBuilder builder;
             delete builder.Create(L"NetbarServerItem.xml", results, &window.GetPaintManager());
@@ -166,13 +219,58 @@ int main()
     });
     std::printf("   building 1,000 rows from their layout alone: %.2f ms\n", build);
     std::printf("   rows in \"searchList\": %d\n", found);
+
+    // One group of 10,000: the first group shows its rows once filled.
+    double fillOne = Median([&] { loadAndPaint(oneGroup); });
+    Report("fill \"allList\", one group of 10,000", fillOne, "empty list", fillFloor, 0);
+    std::printf("   rows in \"allList\": %d\n", all->GetCount());
+    CNetbarServerGroup* group = FirstGroupRow(all);
+    if (!group || !group->IsExpanded()) {
+        std::printf("the group of 10,000 is not shown unfolded\n");
+        return 1;
+    }
+    std::vector<double> collapses, expands;
+    for (int i = 0; i < g_rounds; ++i) {
+        collapses.push_back(Timed([&] {
+            group->CollapseGroup();
+            Paint(hwnd);
+        }));
+        expands.push_back(Timed([&] {
+            group->ExpandGroup();
+            Paint(hwnd);
+        }));
+    }
+    // The rows' own part: 10,000 light rows built, then freed, outside any list.
+    std::vector<double> builds, frees;
+    for (int i = 0; i < g_rounds; ++i) {
+        std::vector<UiLib::CControlUI*> rows;
+        builds.push_back(Timed([&] {
+            for (int n = 0; n < kNetbars; ++n) {
+                UiLib::CDialogBuilder builder;
+                rows.push_back(builder.CreateRoot(L"NetbarServerItem.xml", all, &window.GetPaintManager()));
+            }
+        }));
+        frees.push_back(Timed([&] {
+            for (UiLib::CControlUI* row : rows) {
+                delete row;
+            }
+        }));
+    }
+    Report("collapse the group of 10,000", MedianOf(collapses), "its rows freed alone", MedianOf(frees), 30);
+    Report("expand the group of 10,000", MedianOf(expands), "its rows built alone", MedianOf(builds), 30);
+
+    double keystrokeAll = MedianTimed([&] { return search(kMatchesAll); });
+    const int foundAll = results->GetCount();
+    double searchAllFloor = Median([&] { FindSearchMatches(window.GetGroups(), kMatchesAll); });
+    Report("search keystroke matching 10,000 netbars", keystrokeAll, "matching alone", searchAllFloor, 30);
+    std::printf("   rows in \"searchList\": %d\n", foundAll);
     edit->SetText(L"");
     RunMessages();
     Sleep(30);
     RunMessages();
 
     int round = 0;
-    double counts = Best([&] {
+    double counts = Median([&] {
         PendingCounts record;
         record.red = ++round;
         record.all = round * 2;
@@ -181,7 +279,7 @@ int main()
         RunMessages();
         Paint(hwnd);
     });
-    double countsFloor = Best([&] {
+    double countsFloor = Median([&] {
         PostMessageW(hwnd, WM_MAIN_PENDING_COUNTS, 0, 0);
         RunMessages();
         Paint(hwnd);

@@ -2,7 +2,7 @@
 run, the ratio and its target. bench/run.sh runs it on a virtual display, with the environment
 of scripts/wine-env.sh and TARVO_BINARY_DIR set.
 
-  netbar list       NetbarListBench.exe: the main window with 10,000 netbars
+  netbar list       NetbarListBench.exe: the main window with 10,000 netbars, in 200 groups and in one
   web round trip    WebRoundTripBench.exe against the stand-in web service
   gate path         GateBench.exe fed by gate_sender.py on the gate's fixed ports
   cold start        WindowClock.exe: the console's sign-in window against notepad's window, the
@@ -82,8 +82,8 @@ def run_and_echo(exe, args=(), folder=None):
     return code == 0
 
 
-def netbar_list(_rounds):
-    return run_and_echo(os.path.join(BENCH_DIR, "NetbarListBench.exe"))
+def netbar_list(rounds):
+    return run_and_echo(os.path.join(BENCH_DIR, "NetbarListBench.exe"), [rounds])
 
 
 def web_round_trip(rounds):

@@ -17,6 +17,7 @@
 #include "LumoJSEvent.h"
 #include "NetbarAgent.h"
 #include "Registry.h"
+#include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "StartWord.h"
 #include "UIlib.h"
@@ -26,7 +27,6 @@ const wchar_t kSingleInstanceEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B
 const wchar_t kConsoleTitle[] = L"Tarvo控制台";
 // How long a restarted console waits for the one that started it to let go of the event.
 const DWORD kRestartWaitMs = 5000;
-const wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
 const int kModulePathChars = 2048;
 const DWORD kExitReportWaitMs = 2000;
 
@@ -57,7 +57,7 @@ void RecordModulePath(wchar_t (&modulePath)[kModulePathChars])
     wchar_t raw[kModulePathChars] = {};
     GetModuleFileNameW(nullptr, raw, kModulePathChars);
     PathCombineW(modulePath, raw, nullptr);
-    WriteRegString(modulePath, kSettingsKey, HKEY_LOCAL_MACHINE, L"TesselMgrPath");
+    WriteRegString(modulePath, kSettingsStoreKey, HKEY_LOCAL_MACHINE, L"TesselMgrPath");
 }
 
 // The account and password of a successful sign-in; false when the operator cancelled.

@@ -24,28 +24,45 @@ private:
     unsigned m_depth = 0;
 };
 
-const rapidjson::Value* FindMember(const rapidjson::Value& object, const std::string& key)
+} // namespace
+
+const rapidjson::Value* FindJsonMember(const rapidjson::Value* object, const std::string& key)
 {
-    if (!object.IsObject())
+    if (!object || !object->IsObject())
         return nullptr;
     rapidjson::Value name(rapidjson::StringRef(key.data(), key.size()));
-    auto member = object.FindMember(name);
-    return member == object.MemberEnd() ? nullptr : &member->value;
+    auto member = object->FindMember(name);
+    return member == object->MemberEnd() ? nullptr : &member->value;
 }
 
-} // namespace
+bool IsJsonInt(const rapidjson::Value* object, const std::string& key)
+{
+    const rapidjson::Value* value = FindJsonMember(object, key);
+    return value && value->IsInt();
+}
+
+bool IsJsonString(const rapidjson::Value* object, const std::string& key)
+{
+    const rapidjson::Value* value = FindJsonMember(object, key);
+    return value && value->IsString();
+}
 
 int GetJsonInt(const rapidjson::Value& object, const std::string& key)
 {
-    const rapidjson::Value* value = FindMember(object, key);
+    const rapidjson::Value* value = FindJsonMember(&object, key);
     return value && value->IsInt() ? value->GetInt() : -1;
+}
+
+std::string GetJsonString(const rapidjson::Value* object, const std::string& key)
+{
+    const rapidjson::Value* value = FindJsonMember(object, key);
+    // Text up to its first null character.
+    return value && value->IsString() ? std::string(value->GetString()) : std::string();
 }
 
 std::string GetJsonString(const rapidjson::Value& object, const std::string& key)
 {
-    const rapidjson::Value* value = FindMember(object, key);
-    // Text up to its first null character.
-    return value && value->IsString() ? std::string(value->GetString()) : std::string();
+    return GetJsonString(&object, key);
 }
 
 bool ParseBoundedJson(rapidjson::Document& document, const char* text)

@@ -221,7 +221,7 @@ void CGateChannel::RegisterOnAddresses(const std::vector<std::string>& localAddr
     if (IsStopped())
         return;
     m_socket.Close();
-    if (m_socket.Open(CUdpSocket::kFirstGateLocalPort, kProbeWaitMs))
+    if (m_socket.Open(CUdpSocket::kFirstGateLocalPort, CUdpSocket::kDefaultReceiveTimeoutMs))
         WriteLog("外网socket绑定IP地址[0.0.0.0]");
 }
 

@@ -34,20 +34,19 @@ bool WriteFresh(const std::wstring& path, const std::string& text)
 
 bool ReadRemoteDesktopTarget(const rapidjson::Value& param, RemoteDesktopTarget& target)
 {
-    auto remote = param.FindMember("remote");
-    if (remote == param.MemberEnd() || !remote->value.IsString())
+    if (!IsJsonString(&param, "remote"))
         return false;
-    std::string sealed = remote->value.GetString();
+    std::string sealed = GetJsonString(param, "remote");
     FromUrlSafeBase64(sealed);
     rapidjson::Document plain;
     if (!ParseBoundedJson(plain, AesDecrypt(sealed, GetSharedKey()).c_str()) || !plain.IsObject())
         return false;
-    auto settings = plain.FindMember("3389");
-    if (settings == plain.MemberEnd() || settings->value.IsNull())
+    const rapidjson::Value* settings = FindJsonMember(&plain, "3389");
+    if (!settings || settings->IsNull())
         return false;
-    return CheckRemoteFileValue("domain", GetJsonString(settings->value, "domain"), target.domain) &&
-           CheckRemoteFileValue("port", GetJsonString(settings->value, "port"), target.port) &&
-           CheckRemoteFileValue("username", GetJsonString(settings->value, "username"), target.username, true);
+    return CheckRemoteFileValue("domain", GetJsonString(*settings, "domain"), target.domain) &&
+           CheckRemoteFileValue("port", GetJsonString(*settings, "port"), target.port) &&
+           CheckRemoteFileValue("username", GetJsonString(*settings, "username"), target.username, true);
 }
 
 std::string RemoteDesktopFileText(const std::string& domain, const std::string& port, const std::string& username)
@@ -96,7 +95,7 @@ std::wstring RemoteDesktopFilePath()
 bool CKQVncAssembly3389::Launch(const rapidjson::Document& request)
 {
     const rapidjson::Value* param = RequestParam(request);
-    if (!param || !param->HasMember("gid"))
+    if (!FindJsonMember(param, "gid"))
         return false;
     RemoteDesktopTarget target;
     if (!ReadRemoteDesktopTarget(*param, target))

@@ -1,11 +1,9 @@
 #include "KQVncAssemblyBase.h"
 
+#include "JsonAccess.h"
+
 const rapidjson::Value* RequestParam(const rapidjson::Document& request)
 {
-    if (!request.IsObject())
-        return nullptr;
-    auto param = request.FindMember("param");
-    if (param == request.MemberEnd() || !param->value.IsObject())
-        return nullptr;
-    return &param->value;
+    const rapidjson::Value* param = FindJsonMember(&request, "param");
+    return param && param->IsObject() ? param : nullptr;
 }

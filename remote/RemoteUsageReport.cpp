@@ -1,11 +1,8 @@
 #include "RemoteUsageReport.h"
 
+#include "ConsoleVersion.h"
 #include "JsonAccess.h"
 #include "KQVncAssemblyBase.h"
-
-namespace {
-const int kServerTerminal = 1;
-}
 
 RemoteUsage ServerLaunchUsage(const rapidjson::Document& request, const std::string& gid, bool launched,
                               uint64_t elapsedMs)
@@ -24,10 +21,14 @@ RemoteUsage ServerLaunchUsage(const rapidjson::Document& request, const std::str
     return usage;
 }
 
+void QueueRemoteUsage(IRemoteLaunchHost& host, RemoteUsage usage, const std::string& bootId)
+{
+    usage.account = host.GetAccount();
+    usage.version = kConsoleVersion;
+    host.QueueStatistics(RemoteUsageRecord(usage, bootId));
+}
+
 void QueueRemoteUsage(IRemoteLaunchHost& host, RemoteUsage usage)
 {
-    const ConsoleIdentity identity = CurrentConsoleIdentity(false);
-    usage.account = host.GetAccount();
-    usage.version = identity.version;
-    host.QueueStatistics(RemoteUsageRecord(usage, ConsoleBootId(identity.mac)));
+    QueueRemoteUsage(host, std::move(usage), ConsoleBootId(CurrentConsoleIdentity(false).mac));
 }

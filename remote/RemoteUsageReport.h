@@ -13,5 +13,7 @@
 // "copy" is above 0: the code was only copied).
 RemoteUsage ServerLaunchUsage(const rapidjson::Document& request, const std::string& gid, bool launched,
                               uint64_t elapsedMs);
-// Completes usage with the host's account and this console's version and boot id, and queues it.
+// Completes usage with the host's account and this console's version, and queues it under bootId.
+void QueueRemoteUsage(IRemoteLaunchHost& host, RemoteUsage usage, const std::string& bootId);
+// The same under this console's boot id.
 void QueueRemoteUsage(IRemoteLaunchHost& host, RemoteUsage usage);

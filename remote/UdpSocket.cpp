@@ -8,7 +8,6 @@
 namespace {
 
 const char* const kWildcardAddress = "0.0.0.0";
-const int kDefaultReceiveTimeoutMs = 1000;
 
 sockaddr_in MakeAddress(unsigned long address, int port)
 {

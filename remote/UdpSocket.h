@@ -29,6 +29,7 @@ public:
     static constexpr int kGatePort = 12334;
     static constexpr int kFirstGateLocalPort = 12301;
     static constexpr int kPortTries = 5;
+    static constexpr int kDefaultReceiveTimeoutMs = 1000;
 
     CUdpSocket();
     ~CUdpSocket();

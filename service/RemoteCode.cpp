@@ -46,9 +46,9 @@ void ParseRemoteCode(const std::string& remoteJson, std::string& id, int kind, s
         return;
     relayHost = GetJsonString(remote, "RemoteServerIP");
     const char* name = MemberOfKind(kind);
-    if (!name || !remote.HasMember(name) || !remote[name].IsString())
+    if (!name || !IsJsonString(&remote, name))
         return;
-    std::string code = remote[name].GetString();
+    std::string code = GetJsonString(remote, name);
     if (kind != RemoteCodeTightVnc)
         code = AesDecrypt(code, GetSharedKey());
     SplitRemoteCode(code, id, password);

@@ -17,13 +17,17 @@ struct ConsoleIdentity {
     std::string version;
 };
 
+// The "terminal" of a usage record: what the remote session went to.
+const int kServerTerminal = 1;
+const int kClientTerminal = 2;
+
 // One remote session's usage record.
 struct RemoteUsage {
     std::string gid;
     std::string mac;
     std::string pcName;
     std::string account;
-    int terminal = 2; // 1 to a netbar server, 2 to a client machine
+    int terminal = kClientTerminal;
     std::string remoteType;
     std::string version;
     uint64_t durationMs = 0;

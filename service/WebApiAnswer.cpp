@@ -55,8 +55,7 @@ WebApiAnswer::WebApiAnswer(const std::string& body) : m_received(body)
 
 bool WebApiAnswer::HasIntStatus() const
 {
-    const rapidjson::Value* status = Member("status");
-    return status && status->IsInt();
+    return IsObject() && IsJsonInt(&m_document, "status");
 }
 
 int WebApiAnswer::Status() const
@@ -66,10 +65,7 @@ int WebApiAnswer::Status() const
 
 const rapidjson::Value* WebApiAnswer::Member(const char* name) const
 {
-    if (!IsObject())
-        return nullptr;
-    auto member = m_document.FindMember(name);
-    return member == m_document.MemberEnd() ? nullptr : &member->value;
+    return IsObject() ? FindJsonMember(&m_document, name) : nullptr;
 }
 
 std::string WebApiAnswer::StringMember(const char* name) const

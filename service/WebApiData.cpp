@@ -45,18 +45,10 @@ bool AcceptStatus200(const WebApiAnswer& answer, const StatusTexts& texts)
 // The member's int when it is one.
 bool ReadInt(const rapidjson::Value* object, const char* name, int& value)
 {
-    if (!object || !object->IsObject())
+    if (!IsJsonInt(object, name))
         return false;
-    auto member = object->FindMember(name);
-    if (member == object->MemberEnd() || !member->value.IsInt())
-        return false;
-    value = member->value.GetInt();
+    value = FindJsonMember(object, name)->GetInt();
     return true;
-}
-
-std::string StringOf(const rapidjson::Value* object, const char* name)
-{
-    return object ? GetJsonString(*object, name) : std::string();
 }
 
 } // namespace
@@ -145,7 +137,7 @@ bool CWebApiClient::GetUseLog(std::string& gidList)
     WebApiAnswer answer(PostToWebService("clientapi/getuselog", TokenRequest()));
     if (!AcceptStatus200(answer, kGetUseLogTexts))
         return false;
-    gidList = StringOf(answer.Member("data"), "gid_list");
+    gidList = GetJsonString(answer.Member("data"), "gid_list");
     return true;
 }
 
@@ -165,10 +157,10 @@ bool CWebApiClient::GetUpdateInfo(std::string& download, std::string& fileMd5, s
         WriteLog("获取升级信息[%s]", answer.Received().c_str());
         return false;
     }
-    msg = AnsiFromUtf8(StringOf(data, "msg"));
-    fileMd5 = StringOf(data, "file_md5");
-    version = StringOf(data, "version");
-    download = StringOf(data, "download");
+    msg = AnsiFromUtf8(GetJsonString(data, "msg"));
+    fileMd5 = GetJsonString(data, "file_md5");
+    version = GetJsonString(data, "version");
+    download = GetJsonString(data, "download");
     force = GetJsonInt(*data, "force");
     WriteLog("获取升级信息 成功");
     return true;

@@ -18,12 +18,9 @@ bool SealedRemoteOf(const WebApiAnswer& answer, std::string& remote)
 {
     remote.clear();
     const rapidjson::Value* data = answer.Member("data");
-    if (answer.Status() != WebApiOk || !data || !data->IsObject())
+    if (answer.Status() != WebApiOk || !IsJsonString(data, "remote"))
         return false;
-    auto sealed = data->FindMember("remote");
-    if (sealed == data->MemberEnd() || !sealed->value.IsString())
-        return false;
-    remote = AesDecrypt(sealed->value.GetString(), GetSharedKey());
+    remote = AesDecrypt(GetJsonString(data, "remote"), GetSharedKey());
     return true;
 }
 

@@ -99,7 +99,7 @@ def run_program(args, cwd=None):
 
 
 def server_guid():
-    return run_program(["reg", "query", r"HKLM\Software\TesselSrv\Pellmor", "/v", "ServerGuid"])
+    return run_program(["reg", "query", peerkit.SETTINGS_KEY, "/v", "ServerGuid"])
 
 
 class LauncherUpdateTest(unittest.TestCase):

@@ -24,6 +24,7 @@
 #include "NetbarListOwner.h"
 #include "PageCallQueue.h"
 #include "RemoteLaunchHost.h"
+#include "Statistics.h"
 #include "StatisticsQueue.h"
 #include "WindowBase.h"
 
@@ -177,8 +178,6 @@ private:
     void StartJsCommandThread();
     bool RunNextPageCall(CPageCallQueue& queue);
     void StatisticsSenderThread();
-    void ActivityReportThread();
-    void VersionReportThread();
     void UpdateThread();
     void ShowTutorialOnFirstRun();
     void StoreDragHookWindow();
@@ -217,6 +216,8 @@ private:
     // The last gate request pending again from now (a retry asks once more).
     void RenewRemoteSession();
     void StartForwardedLaunch(int toolType, const std::string& code);
+    // The pending session's record, which it clears; the session lock is held.
+    RemoteUsage TakeSessionUsage(const char* remoteType);
     void QueueSessionUsage(const char* remoteType, bool started);
     // Ends the view (the watchdog's end only while the view it judged is still the current one);
     // true when one was on, the page then having had its blank chart.

@@ -11,14 +11,14 @@
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
 #include "Registry.h"
+#include "SettingsStore.h"
 #include "TextConvert.h"
+#include "TutorialSetting.h"
 #include "WebApiClient.h"
 #include "WindowMessages.h"
 
 namespace {
 
-const wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
-const wchar_t kFirstRunValue[] = L"MgrFisrtRun";
 constexpr DWORD kTutorialStyle = 0x96C80000;
 constexpr int kHistoryPage = 1;
 
@@ -39,12 +39,12 @@ void RenameFirstRow(NetbarServerList* list, const std::wstring& gid, const std::
 void DlgMain::ShowTutorialOnFirstRun()
 {
     DWORD firstRun = 1;
-    ReadRegDword(kSettingsKey, kFirstRunValue, &firstRun);
+    ReadRegDword(kSettingsStoreKey, kFirstRunValue, &firstRun);
     if (firstRun != 1) {
         return;
     }
     const DWORD shown = 0;
-    WriteRegDword(kSettingsKey, kFirstRunValue, &shown);
+    WriteRegDword(kSettingsStoreKey, kFirstRunValue, &shown);
     DlgTutorial tutorial;
     tutorial.Create(nullptr, kTitle, kTutorialStyle, 0, 0, 0, 0, 0);
     tutorial.ShowModal();

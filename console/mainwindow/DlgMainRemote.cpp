@@ -26,6 +26,8 @@ constexpr DWORD kWindowSendTimeoutMs = 5000;
 constexpr int kVorpaSearchTries = 20;
 constexpr DWORD kVorpaSearchGapMs = 100;
 constexpr DWORD kVorpaClickDelayMs = 500;
+// A launch thread holds the busy flag this much longer, so launches do not follow too closely.
+constexpr DWORD kLaunchEndPauseMs = 500;
 constexpr UINT kVorpaAssistCommand = 1006;
 const wchar_t kVorpaWindowTitle[] = L"Vorpa 远程协助 ";
 const wchar_t kVorpaAssistButton[] = L"协助";
@@ -233,6 +235,19 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
     }
 }
 
+RemoteUsage DlgMain::TakeSessionUsage(const char* remoteType)
+{
+    RemoteUsage usage;
+    usage.gid = m_remoteSession.gid;
+    usage.mac = m_remoteSession.mac;
+    usage.pcName = m_remoteSession.pcName;
+    usage.terminal = kClientTerminal;
+    usage.remoteType = remoteType ? remoteType : m_remoteSession.toolName;
+    usage.durationMs = m_environment.TickMs() - m_remoteSession.startTick;
+    m_remoteSession.Clear();
+    return usage;
+}
+
 void DlgMain::QueueSessionUsage(const char* remoteType, bool started)
 {
     RemoteUsage usage;
@@ -241,14 +256,8 @@ void DlgMain::QueueSessionUsage(const char* remoteType, bool started)
         if (m_remoteSession.startTime == 0) {
             return;
         }
-        usage.gid = m_remoteSession.gid;
-        usage.mac = m_remoteSession.mac;
-        usage.pcName = m_remoteSession.pcName;
-        usage.remoteType = remoteType ? remoteType : m_remoteSession.toolName;
-        usage.durationMs = m_environment.TickMs() - m_remoteSession.startTick;
-        m_remoteSession.Clear();
+        usage = TakeSessionUsage(remoteType);
     }
-    usage.terminal = 2;
     usage.started = started;
     QueueRemoteUsage(*this, usage);
 }
@@ -282,7 +291,7 @@ void DlgMain::LaunchVorpaClient(std::string code)
         }
         Sleep(kVorpaSearchGapMs);
     }
-    Sleep(kVorpaClickDelayMs);
+    Sleep(kLaunchEndPauseMs);
     m_remoteBusy = false;
 }
 
@@ -295,7 +304,7 @@ void DlgMain::LaunchTightVncRelay(std::string code)
                           RelayViewerArguments(GetRemoteServerIp(), password, machineCode, false, arguments) &&
                           StartViewer(arguments, kMaxRemoteValueLength);
     CloseGateLoadingWindow();
-    QueueSessionUsage("TightVnc", launched);
-    Sleep(kVorpaClickDelayMs);
+    QueueSessionUsage(ClientToolName(RemoteToolTightVnc), launched);
+    Sleep(kLaunchEndPauseMs);
     m_remoteBusy = false;
 }

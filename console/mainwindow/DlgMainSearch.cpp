@@ -50,7 +50,7 @@ void DlgMain::SearchNetbars()
     if (text.empty()) {
         return;
     }
-    const std::vector<NetbarInfo> matches = FindSearchMatches(m_groups, text);
+    const std::vector<const NetbarInfo*> matches = FindSearchMatches(m_groups, text);
     if (matches.empty()) {
         const int page = CurrentTab();
         SelectTab(page);
@@ -68,8 +68,8 @@ void DlgMain::SearchNetbars()
     SelectTab(kSearchPage);
     if (m_searchList) {
         m_searchList->RemoveAll();
-        for (const NetbarInfo& netbar : matches) {
-            m_searchList->AddNetbar(netbar, nullptr, NetbarServerList::kAppend);
+        for (const NetbarInfo* netbar : matches) {
+            m_searchList->AddNetbar(*netbar, nullptr, NetbarServerList::kAppend);
         }
     }
     SetTimer(m_hWnd, kSearchIdleTimer, kSearchIdleMs, nullptr);

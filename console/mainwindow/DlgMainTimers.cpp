@@ -5,14 +5,13 @@
 #include "CriticalSectionLock.h"
 #include "NetbarServerList.h"
 #include "QuitEventWatcher.h"
+#include "RemoteUsageReport.h"
 #include "SelfUpdate.h"
 #include "Statistics.h"
 
 namespace {
 
 constexpr DWORD kStartSettleMs = 20;
-constexpr DWORD kActivityAfterSuccessMs = 43200000;
-constexpr DWORD kReportRetryMs = 300000;
 
 }  // namespace
 
@@ -66,55 +65,33 @@ void DlgMain::OnStartTimer()
     // Without an event (it could not be created) there is nothing to wait for.
     StartQuitEventWatcher(m_hQuitEvent, m_hWnd);
     StartJsCommandThread();
-    StartWorkers({{"StatisticsSenderThread", &DlgMain::StatisticsSenderThread},
-                  {"ActivityReportThread", &DlgMain::ActivityReportThread},
-                  {"VersionReportThread", &DlgMain::VersionReportThread},
-                  {"UpdateThread", &DlgMain::UpdateThread}});
+    StartWorkers({{"StatisticsSenderThread", &DlgMain::StatisticsSenderThread}});
+    m_environment.StartDetached("ActivityReportThread", ActivityReportLoop);
+    m_environment.StartDetached("VersionReportThread", VersionReportLoop);
+    StartWorkers({{"UpdateThread", &DlgMain::UpdateThread}});
 }
 
 void DlgMain::OnRemoteSessionTimer()
 {
-    CLock hold(m_sessionLock);
-    if (m_remoteSession.startTime == 0) {
-        KillTimer(m_hWnd, kRemoteSessionTimer);
-        return;
-    }
-    const int64_t elapsed = m_environment.Now() - m_remoteSession.startTime;
-    if (elapsed < 0 || elapsed <= kRemoteSessionTimeoutSeconds) {
-        return;
-    }
-    KillTimer(m_hWnd, kRemoteSessionTimer);
-    const ConsoleIdentity identity = CurrentConsoleIdentity(false);
     RemoteUsage usage;
-    usage.gid = m_remoteSession.gid;
-    usage.mac = m_remoteSession.mac;
-    usage.pcName = m_remoteSession.pcName;
-    usage.account = m_account;
-    usage.terminal = 2;
-    usage.remoteType = m_remoteSession.toolName;
-    usage.version = identity.version;
-    usage.durationMs = m_environment.TickMs() - m_remoteSession.startTick;
+    {
+        CLock hold(m_sessionLock);
+        if (m_remoteSession.startTime == 0) {
+            KillTimer(m_hWnd, kRemoteSessionTimer);
+            return;
+        }
+        const int64_t elapsed = m_environment.Now() - m_remoteSession.startTime;
+        if (elapsed < 0 || elapsed <= kRemoteSessionTimeoutSeconds) {
+            return;
+        }
+        KillTimer(m_hWnd, kRemoteSessionTimer);
+        usage = TakeSessionUsage(nullptr);
+    }
     usage.started = false;
-    // The statistics lock is taken inside the session lock, never the other way round.
-    QueueStatistics(RemoteUsageRecord(usage, ConsoleBootId(identity.mac)));
-    m_remoteSession.Clear();
+    QueueRemoteUsage(*this, usage);
 }
 
 void DlgMain::StatisticsSenderThread() { m_statQueue.RunSender(); }
-
-void DlgMain::ActivityReportThread()
-{
-    for (;;) {
-        Sleep(ReportActivity() ? kActivityAfterSuccessMs : kReportRetryMs);
-    }
-}
-
-void DlgMain::VersionReportThread()
-{
-    while (!ReportVersionInfo()) {
-        Sleep(kReportRetryMs);
-    }
-}
 
 void DlgMain::UpdateThread() { SelfUpdateThread(m_hWnd, kConsoleVersion); }
 

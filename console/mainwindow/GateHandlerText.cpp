@@ -131,16 +131,13 @@ ForwardedParse ParseForwardedMessage(const char* json, ForwardedRemoteCode& answ
     if (!json || !ParseBoundedJson(document, json) || !document.IsObject()) {
         return ForwardedParse::BadJson;
     }
-    const auto command = document.FindMember("CommandCode");
-    if (command == document.MemberEnd() || !command->value.IsInt()) {
+    if (!IsJsonInt(&document, "CommandCode")) {
         return ForwardedParse::BadCommand;
     }
-    if (command->value.GetInt() != CmdRemoteCodeReply) {
+    if (GetJsonInt(document, "CommandCode") != CmdRemoteCodeReply) {
         return ForwardedParse::OtherCommand;
     }
-    const auto type = document.FindMember("type");
-    answer.type = type != document.MemberEnd() && type->value.IsInt() ? type->value.GetInt() : -1;
-    const auto code = document.FindMember("AuthCode");
-    answer.authCode = code != document.MemberEnd() && code->value.IsString() ? code->value.GetString() : "";
+    answer.type = GetJsonInt(document, "type");
+    answer.authCode = GetJsonString(document, "AuthCode");
     return ForwardedParse::Ok;
 }

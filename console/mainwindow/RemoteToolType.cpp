@@ -22,3 +22,13 @@ RemoteToolType ClientToolTypeOf(const std::string& name)
     }
     return RemoteToolVorpa;
 }
+
+const char* ClientToolName(RemoteToolType type)
+{
+    for (const NamedTool& tool : kClientTools) {
+        if (type == tool.type) {
+            return tool.name;
+        }
+    }
+    return "";
+}

@@ -8,3 +8,5 @@ enum RemoteToolType { RemoteToolXt800 = 1, RemoteToolTeamViewer = 2, RemoteToolV
 // The type of the tool a page names (exact, with case); Vorpa for every other name, the empty one
 // included.
 RemoteToolType ClientToolTypeOf(const std::string& name);
+// The name pages give the tool.
+const char* ClientToolName(RemoteToolType type);

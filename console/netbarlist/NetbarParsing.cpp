@@ -12,14 +12,6 @@ bool ParseBounded(const std::string& json, rapidjson::Document& document)
     return json.size() <= kMaxNetbarAnswerBytes && ParseBoundedJson(document, json.c_str());
 }
 
-const rapidjson::Value* Member(const rapidjson::Value& object, const char* name)
-{
-    if (!object.IsObject())
-        return nullptr;
-    auto found = object.FindMember(name);
-    return found == object.MemberEnd() ? nullptr : &found->value;
-}
-
 // The service's texts are UTF-8; they go straight to UTF-16, so no character is lost on the way.
 std::wstring WideText(const rapidjson::Value& value)
 {
@@ -28,33 +20,21 @@ std::wstring WideText(const rapidjson::Value& value)
     return text;
 }
 
-bool IsIntMember(const rapidjson::Value& object, const char* name)
-{
-    const rapidjson::Value* value = Member(object, name);
-    return value && value->IsInt();
-}
-
-bool IsStringMember(const rapidjson::Value& object, const char* name)
-{
-    const rapidjson::Value* value = Member(object, name);
-    return value && value->IsString();
-}
-
 // A group element with its name and id read; false when it lacks either.
 bool ReadGroupHeader(const rapidjson::Value& element, NetbarGroupInfo& group)
 {
-    if (!IsStringMember(element, "group_name") || !IsIntMember(element, "group_id"))
+    if (!IsJsonString(&element, "group_name") || !IsJsonInt(&element, "group_id"))
         return false;
-    group.name = WideText(*Member(element, "group_name"));
-    group.id = std::to_wstring(Member(element, "group_id")->GetInt());
+    group.name = WideText(*FindJsonMember(&element, "group_name"));
+    group.id = std::to_wstring(FindJsonMember(&element, "group_id")->GetInt());
     return true;
 }
 
 NetbarInfo ReadNetbar(const rapidjson::Value& element, const NetbarGroupInfo& group)
 {
     NetbarInfo netbar;
-    netbar.name = WideText(*Member(element, "netbar_name"));
-    netbar.gid = std::to_wstring(Member(element, "gid")->GetInt());
+    netbar.name = WideText(*FindJsonMember(&element, "netbar_name"));
+    netbar.gid = std::to_wstring(FindJsonMember(&element, "gid")->GetInt());
     netbar.groupName = group.name;
     netbar.groupId = group.id;
     return netbar;
@@ -62,7 +42,7 @@ NetbarInfo ReadNetbar(const rapidjson::Value& element, const NetbarGroupInfo& gr
 
 bool HasNetbarMembers(const rapidjson::Value& element)
 {
-    return IsStringMember(element, "netbar_name") && IsIntMember(element, "gid");
+    return IsJsonString(&element, "netbar_name") && IsJsonInt(&element, "gid");
 }
 
 // False when the group's "netbar_list" is no array: the caller stops reading "default_group".
@@ -71,12 +51,12 @@ bool ReadDefaultGroup(const rapidjson::Value& element, std::vector<NetbarGroupIn
     NetbarGroupInfo group;
     if (!ReadGroupHeader(element, group))
         return true;
-    const rapidjson::Value* list = Member(element, "netbar_list");
+    const rapidjson::Value* list = FindJsonMember(&element, "netbar_list");
     if (!list || !list->IsArray())
         return false;
     std::vector<NetbarInfo> offline;
     for (const auto& item : list->GetArray()) {
-        const rapidjson::Value* status = Member(item, "online_status");
+        const rapidjson::Value* status = FindJsonMember(&item, "online_status");
         if (!HasNetbarMembers(item) || !status || !status->IsBool())
             continue;
         NetbarInfo netbar = ReadNetbar(item, group);
@@ -95,7 +75,7 @@ void ReadMineGroup(const rapidjson::Value& element, std::vector<NetbarGroupInfo>
     NetbarGroupInfo group;
     if (!ReadGroupHeader(element, group))
         return;
-    const rapidjson::Value* list = Member(element, "netbar_list");
+    const rapidjson::Value* list = FindJsonMember(&element, "netbar_list");
     if (list && list->IsArray()) {
         for (const auto& item : list->GetArray()) {
             if (HasNetbarMembers(item))
@@ -113,17 +93,17 @@ std::vector<NetbarGroupInfo> ParseGroupList(const std::string& json)
     rapidjson::Document document;
     if (!ParseBounded(json, document))
         return groups;
-    const rapidjson::Value* data = Member(document, "data");
+    const rapidjson::Value* data = FindJsonMember(&document, "data");
     if (!data || !data->IsObject())
         return groups;
-    const rapidjson::Value* defaults = Member(*data, "default_group");
+    const rapidjson::Value* defaults = FindJsonMember(data, "default_group");
     if (defaults && defaults->IsArray()) {
         for (const auto& element : defaults->GetArray()) {
             if (!ReadDefaultGroup(element, groups))
                 break;
         }
     }
-    const rapidjson::Value* mine = Member(*data, "mine_group");
+    const rapidjson::Value* mine = FindJsonMember(data, "mine_group");
     if (mine && mine->IsArray()) {
         for (const auto& element : mine->GetArray())
             ReadMineGroup(element, groups);
@@ -137,7 +117,7 @@ std::vector<std::string> ParseAbnormalGids(const std::string& json)
     rapidjson::Document document;
     if (!ParseBounded(json, document))
         return gids;
-    const rapidjson::Value* data = Member(document, "data");
+    const rapidjson::Value* data = FindJsonMember(&document, "data");
     if (!data || !data->IsArray())
         return gids;
     for (const auto& element : data->GetArray()) {

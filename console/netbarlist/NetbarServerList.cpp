@@ -63,6 +63,19 @@ bool NetbarServerList::Remove(UiLib::CControlUI* control)
     return UiLib::CListUI::Remove(control);
 }
 
+int NetbarServerList::RemoveItems(const std::function<bool(UiLib::CControlUI*)>& doomed)
+{
+    return UiLib::CListUI::RemoveItems([&doomed](UiLib::CControlUI* control) {
+        if (!doomed(control)) {
+            return false;
+        }
+        if (auto* row = dynamic_cast<NetbarServerItem*>(control)) {
+            row->ReleaseHighlight();
+        }
+        return true;
+    });
+}
+
 void NetbarServerList::FillGroups(const std::vector<NetbarGroupInfo>& groups)
 {
     RemoveAll();
@@ -200,16 +213,10 @@ void NetbarServerList::InsertGroupRows(CNetbarServerGroup* groupRow)
 
 void NetbarServerList::RemoveGroupRows(const CNetbarServerGroup* groupRow)
 {
-    std::vector<NetbarServerItem*> rows;
-    for (int i = 0; i < GetCount(); ++i) {
-        auto* row = dynamic_cast<NetbarServerItem*>(GetItemAt(i));
-        if (row && row->HasNameLabel() && row->GetGroupRow() == groupRow) {
-            rows.push_back(row);
-        }
-    }
-    for (NetbarServerItem* row : rows) {
-        Remove(row);
-    }
+    RemoveItems([groupRow](UiLib::CControlUI* control) {
+        auto* row = dynamic_cast<NetbarServerItem*>(control);
+        return row && row->HasNameLabel() && row->GetGroupRow() == groupRow;
+    });
 }
 
 void NetbarServerList::SortRows()

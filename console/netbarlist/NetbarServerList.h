@@ -63,6 +63,7 @@ public:
 
     void RemoveAll() override;
     bool Remove(UiLib::CControlUI* control) override;
+    int RemoveItems(const std::function<bool(UiLib::CControlUI*)>& doomed) override;
     UiLib::CControlUI* CreateControl(const wchar_t* className) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "DlgMain.h"
 
 #include "CriticalSectionLock.h"
+#include "JsonAccess.h"
 #include "KQJ2CHandleBase.h"
 #include "LogWriter.h"
 #include "OwnedMessage.h"
@@ -86,13 +87,10 @@ void DlgMain::RunFrameCommand(int browserId, const std::wstring& json)
     if (!ParsePageRequest(json, request)) {
         return;
     }
-    const auto opt = request.FindMember("opt");
-    const auto taskId = request.FindMember("taskId");
-    if (opt == request.MemberEnd() || !opt->value.IsString() || taskId == request.MemberEnd() ||
-        !taskId->value.IsString()) {
+    if (!IsJsonString(&request, "opt") || !IsJsonString(&request, "taskId")) {
         return;
     }
-    const std::string name(opt->value.GetString(), opt->value.GetStringLength());
+    const std::string name = GetJsonString(request, "opt");
     for (const auto& handler : m_handlers) {
         if (handler->GetName() == name) {
             SendPageAnswer(browserId, handler->Handle(request, this));

@@ -2,6 +2,7 @@
 
 #include "ConsoleVersion.h"
 #include "DlgMain.h"
+#include "JsonAccess.h"
 #include "KQVncAssemblyBase.h"
 #include "NamedObject.h"
 #include "OwnedMessage.h"
@@ -26,7 +27,7 @@ std::unique_ptr<CKQJ2CHandleBase> Named(const char* name)
 std::string CKQJ2CNavigationNewNetbar::Handle(const rapidjson::Document& request, DlgMain* dlg)
 {
     if (const rapidjson::Value* param = RequestParam(request)) {
-        dlg->NavigateNewNetbar(RequestText(param, "netBarName"), RequestText(param, "gid"));
+        dlg->NavigateNewNetbar(GetJsonString(param, "netBarName"), GetJsonString(param, "gid"));
     }
     return std::string();
 }
@@ -34,8 +35,8 @@ std::string CKQJ2CNavigationNewNetbar::Handle(const rapidjson::Document& request
 std::string CKQJ2CGotoSingleNetbar::Handle(const rapidjson::Document& request, DlgMain* dlg)
 {
     const rapidjson::Value* param = RequestParam(request);
-    const std::string gid = RequestText(param, "gid");
-    const std::string serverCode = RequestText(param, "server_code");
+    const std::string gid = GetJsonString(param, "gid");
+    const std::string serverCode = GetJsonString(param, "server_code");
     if (!serverCode.empty()) {
         // Sent: the list keeps the gid during the call.
         SendLentPointer(dlg->GetOwnerWindow(), WM_MAIN_LIST_MODE, 0, gid.c_str());
@@ -51,8 +52,8 @@ std::string CKQJ2CHandlePerformanceData::Handle(const rapidjson::Document& reque
     if (!param) {
         return std::string();
     }
-    const std::string serverCode = RequestText(param, "server_code");
-    const rapidjson::Value* flag = FindRequestMember(param, "flag");
+    const std::string serverCode = GetJsonString(param, "server_code");
+    const rapidjson::Value* flag = FindJsonMember(param, "flag");
     const bool on = flag && flag->IsTrue();
     if (on) {
         dlg->SendPerformanceToken(serverCode);
@@ -66,13 +67,13 @@ std::string CKQJ2CRequestSysInfo::Handle(const rapidjson::Document& request, Dlg
     std::string ip;
     std::string mac;
     GetLocalIpMac(ip, mac);
-    return SysInfoAnswer(GetOsName(), mac, kConsoleVersion, GetPcName(), RequestText(&request, "taskId"));
+    return SysInfoAnswer(GetOsName(), mac, kConsoleVersion, GetPcName(), GetJsonString(request, "taskId"));
 }
 
 std::string CKQJ2CDataStatistics::Handle(const rapidjson::Document& request, DlgMain* dlg)
 {
     std::string record;
-    if (PageStatisticsRecord(RequestText(&request, "param"), record)) {
+    if (PageStatisticsRecord(GetJsonString(request, "param"), record)) {
         dlg->QueueStatistics(record);
     }
     return std::string();

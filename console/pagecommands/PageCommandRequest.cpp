@@ -34,29 +34,3 @@ bool ParsePageRequest(const std::wstring& json, rapidjson::Document& request)
     StringsToAnsi(request, request.GetAllocator());
     return true;
 }
-
-const rapidjson::Value* FindRequestMember(const rapidjson::Value* object, const char* name)
-{
-    if (!object || !object->IsObject()) {
-        return nullptr;
-    }
-    auto member = object->FindMember(name);
-    return member == object->MemberEnd() ? nullptr : &member->value;
-}
-
-bool IsStringMember(const rapidjson::Value* object, const char* name)
-{
-    const rapidjson::Value* member = FindRequestMember(object, name);
-    return member && member->IsString();
-}
-
-bool IsIntMember(const rapidjson::Value* object, const char* name)
-{
-    const rapidjson::Value* member = FindRequestMember(object, name);
-    return member && member->IsInt();
-}
-
-std::string RequestText(const rapidjson::Value* object, const char* name)
-{
-    return object ? GetJsonString(*object, name) : std::string();
-}

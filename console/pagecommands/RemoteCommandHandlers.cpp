@@ -1,6 +1,5 @@
 #include "RemoteCommandHandlers.h"
 
-#include "ConsoleVersion.h"
 #include "DlgMain.h"
 #include "JsonAccess.h"
 #include "KQVncAssembly3389.h"
@@ -15,13 +14,12 @@
 namespace {
 
 const char kFailed[] = "操作失败";
-const int kClientTerminal = 2;
 
 // The "logoData" of the page: its netbar name and info text.
 void ReadLogo(const rapidjson::Value* logo, std::string& netbarName, std::string& info)
 {
-    netbarName = RequestText(logo, "netBarName");
-    info = RequestText(logo, "info");
+    netbarName = GetJsonString(logo, "netBarName");
+    info = GetJsonString(logo, "info");
 }
 
 }  // namespace
@@ -51,11 +49,11 @@ std::string CKQJ2CHandleVnc::Handle(const rapidjson::Document& request, DlgMain*
     std::string gid;
     bool copyMode = false;
     bool launched = false;
-    if (IsStringMember(param, "gid") && IsIntMember(param, "type") && IsStringMember(param, "remote_type")) {
+    if (IsJsonString(param, "gid") && IsJsonInt(param, "type") && IsJsonString(param, "remote_type")) {
         copyMode = GetJsonInt(*param, "copy") > 0;
         const uint64_t loading = dlg->ShowServerLoading(copyMode);
-        gid = RequestText(param, "gid");
-        if (CKQVncAssemblyBase* launcher = FindLauncher(RequestText(param, "remote_type"))) {
+        gid = GetJsonString(param, "gid");
+        if (CKQVncAssemblyBase* launcher = FindLauncher(GetJsonString(param, "remote_type"))) {
             launched = launcher->Launch(request);
         }
         if (launched) {
@@ -64,7 +62,7 @@ std::string CKQJ2CHandleVnc::Handle(const rapidjson::Document& request, DlgMain*
     }
     std::string netbarName;
     std::string info;
-    ReadLogo(FindRequestMember(param, "logoData"), netbarName, info);
+    ReadLogo(FindJsonMember(param, "logoData"), netbarName, info);
     RemoteUsage usage = ServerLaunchUsage(request, gid, launched, dlg->GetEnvironment().TickMs() - start);
     usage.copyOnly = copyMode;
     QueueRemoteUsage(*dlg, usage);
@@ -82,15 +80,15 @@ std::string CKQJ2CHandleClientRemote::Handle(const rapidjson::Document& request,
         return std::string();
     }
     // The page's text names the tool in the session and its record, whatever type it goes as.
-    const std::string toolName = RequestText(param, "remote_type");
+    const std::string toolName = GetJsonString(param, "remote_type");
     const RemoteToolType toolType = ClientToolTypeOf(toolName);
-    const std::string gid = RequestText(param, "gid");
-    if (!IsStringMember(param, "ip") || !IsStringMember(param, "server_code")) {
+    const std::string gid = GetJsonString(param, "gid");
+    if (!IsJsonString(param, "ip") || !IsJsonString(param, "server_code")) {
         return std::string();
     }
-    const std::string ip = RequestText(param, "ip");
-    const std::string mac = RequestText(param, "mac");
-    const std::string pcname = RequestText(param, "pcname");
+    const std::string ip = GetJsonString(param, "ip");
+    const std::string mac = GetJsonString(param, "mac");
+    const std::string pcname = GetJsonString(param, "pcname");
     const bool viewOnly = GetJsonInt(*param, "viewonly") == 1;
     bool launched = true;
     if (toolType == RemoteToolTightVnc) {
@@ -99,18 +97,17 @@ std::string CKQJ2CHandleClientRemote::Handle(const rapidjson::Document& request,
         usage.gid = gid;
         usage.mac = mac;
         usage.pcName = pcname;
-        usage.account = dlg->GetAccount();
         usage.terminal = kClientTerminal;
         usage.remoteType = toolName;
-        usage.version = kConsoleVersion;
         usage.durationMs = dlg->GetEnvironment().TickMs() - start;
         usage.started = launched;
-        dlg->QueueStatistics(RemoteUsageRecord(usage, GetBootId("", mac)));
+        // This record's boot id is that of the client machine's MAC, as the page gave it.
+        QueueRemoteUsage(*dlg, usage, GetBootId("", mac));
     } else {
         dlg->BeginRemoteSession(gid, ip, mac, toolName, pcname);
-        dlg->RequestClientRemote(ip, RequestText(param, "server_code"), toolType);
+        dlg->RequestClientRemote(ip, GetJsonString(param, "server_code"), toolType);
     }
-    const rapidjson::Value* logo = FindRequestMember(param, "logoData");
+    const rapidjson::Value* logo = FindJsonMember(param, "logoData");
     if (!logo || logo->IsNull()) {
         return std::string();
     }

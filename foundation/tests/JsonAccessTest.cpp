@@ -44,6 +44,30 @@ TEST(JsonAccessTest, NonObjectValuesHaveNoMembers)
         rapidjson::Document d = Parse(json);
         EXPECT_EQ(-1, GetJsonInt(d, "a")) << json;
         EXPECT_EQ("", GetJsonString(d, "a")) << json;
+        EXPECT_EQ(nullptr, FindJsonMember(&d, "a")) << json;
+    }
+    const rapidjson::Value* none = nullptr;
+    EXPECT_EQ(nullptr, FindJsonMember(none, "a"));
+    EXPECT_FALSE(IsJsonInt(none, "a"));
+    EXPECT_FALSE(IsJsonString(none, "a"));
+    EXPECT_EQ("", GetJsonString(none, "a"));
+}
+
+TEST(JsonAccessTest, KindChecksTellAStoredValueFromAMissingOne)
+{
+    rapidjson::Document d = Parse(R"({"minus":-1,"empty":"","text":"200","num":200,"real":1.0,"nil":null})");
+    const struct {
+        const char* key;
+        bool isInt;
+        bool isString;
+    } cases[] = {
+        {"minus", true, false}, {"empty", false, true}, {"text", false, true}, {"num", true, false},
+        {"real", false, false}, {"nil", false, false},  {"missing", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.isInt, IsJsonInt(&d, c.key)) << c.key;
+        EXPECT_EQ(c.isString, IsJsonString(&d, c.key)) << c.key;
+        EXPECT_EQ(std::string(c.key) != "missing", FindJsonMember(&d, c.key) != nullptr) << c.key;
     }
 }
 

@@ -34,6 +34,11 @@ CControlUI* CContainerUI::GetItemAt(int index) const
 
 int CContainerUI::GetItemIndex(CControlUI* control) const
 {
+    // A child's parent is its container: any other control is no child, found without a search
+    // (an append is asked whether its control is already a child).
+    if (!control || control->GetParent() != this) {
+        return -1;
+    }
     auto found = std::find(m_items.begin(), m_items.end(), control);
     return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
 }
@@ -65,6 +70,28 @@ bool CContainerUI::Remove(CControlUI* control)
     DestroyChild(control);
     NeedUpdate();
     return true;
+}
+
+int CContainerUI::RemoveItems(const std::function<bool(CControlUI*)>& doomed)
+{
+    std::vector<CControlUI*> kept;
+    std::vector<CControlUI*> removed;
+    kept.reserve(m_items.size());
+    for (CControlUI* item : m_items) {
+        (doomed(item) ? removed : kept).push_back(item);
+    }
+    if (removed.empty()) {
+        return 0;
+    }
+    for (CControlUI* item : removed) {
+        item->Invalidate();
+    }
+    m_items.swap(kept);
+    for (CControlUI* item : removed) {
+        DestroyChild(item);
+    }
+    NeedUpdate();
+    return static_cast<int>(removed.size());
 }
 
 void CContainerUI::RemoveAll()

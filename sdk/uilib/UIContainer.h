@@ -2,6 +2,7 @@
 // Containers own their children. The plain container stacks them over its whole area; the
 // vertical and horizontal layouts place them one after another (fixed sizes first, the rest
 // shared); the tab layout shows one child at a time.
+#include <functional>
 #include <vector>
 
 #include "UIControl.h"
@@ -15,11 +16,15 @@ public:
 
     int GetCount() const { return static_cast<int>(m_items.size()); }
     CControlUI* GetItemAt(int index) const;
-    int GetItemIndex(CControlUI* control) const;
+    // The child's place; -1 for a control that is not a child.
+    virtual int GetItemIndex(CControlUI* control) const;
     virtual bool Add(CControlUI* control);
     virtual bool AddAt(CControlUI* control, int index);
     // Removes and destroys the child.
     virtual bool Remove(CControlUI* control);
+    // Removes and destroys, in one pass, every child that doomed picks; the others keep their
+    // order. Returns how many went.
+    virtual int RemoveItems(const std::function<bool(CControlUI*)>& doomed);
     virtual void RemoveAll();
     CControlUI* FindSubControl(const std::wstring& name);
 

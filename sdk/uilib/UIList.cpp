@@ -66,6 +66,15 @@ void CListContainerElementUI::PaintBkColor(HDC dc)
 
 CListUI::CListUI() { m_scrollEnabled = true; }
 
+int CListUI::GetItemIndex(CControlUI* control) const
+{
+    auto* element = dynamic_cast<CListContainerElementUI*>(control);
+    if (element && element->GetOwner() == this && GetItemAt(element->GetIndex()) == control) {
+        return element->GetIndex();
+    }
+    return CVerticalLayoutUI::GetItemIndex(control);
+}
+
 bool CListUI::Add(CControlUI* control) { return AddAt(control, GetCount()); }
 
 bool CListUI::AddAt(CControlUI* control, int index)
@@ -97,6 +106,28 @@ bool CListUI::Remove(CControlUI* control)
     CVerticalLayoutUI::Remove(control);
     Renumber(index);
     return true;
+}
+
+int CListUI::RemoveItems(const std::function<bool(CControlUI*)>& doomed)
+{
+    CControlUI* selected = GetItemAt(m_curSel);
+    const int removed = CVerticalLayoutUI::RemoveItems([&](CControlUI* item) {
+        if (!doomed(item)) {
+            return false;
+        }
+        if (auto* element = dynamic_cast<CListContainerElementUI*>(item)) {
+            element->SetOwner(nullptr);
+        }
+        if (item == selected) {
+            selected = nullptr;
+        }
+        return true;
+    });
+    if (removed > 0) {
+        Renumber();
+        m_curSel = selected ? GetItemIndex(selected) : -1;
+    }
+    return removed;
 }
 
 void CListUI::RemoveAll()

@@ -39,9 +39,13 @@ public:
     CListUI();
     const wchar_t* GetClass() const override { return L"List"; }
 
+    // An element's place comes from its own index.
+    int GetItemIndex(CControlUI* control) const override;
     bool Add(CControlUI* control) override;
     bool AddAt(CControlUI* control, int index) override;
     bool Remove(CControlUI* control) override;
+    // Renumbers once; the selection follows its element, or goes with it.
+    int RemoveItems(const std::function<bool(CControlUI*)>& doomed) override;
     void RemoveAll() override;
     int GetCurSel() const { return m_curSel; }
     // Selects the element at index (-1: none) and notifies "itemselect" when it changed.

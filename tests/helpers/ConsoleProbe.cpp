@@ -86,20 +86,42 @@ int Post(UINT message, DWORD ms, WPARAM wParam)
 struct WindowQuery {
     const wchar_t* className;
     const wchar_t* title;
+    bool needsPassword;  // for edits: only a window with a password edit too
     HWND found;
+    SignInEdits edits;
 };
 
-BOOL CALLBACK MatchWindow(HWND window, LPARAM context)
+bool IsWanted(HWND window, const WindowQuery& query)
 {
-    auto* query = reinterpret_cast<WindowQuery*>(context);
     wchar_t text[256] = {};
     wchar_t className[256] = {};
     GetWindowTextW(window, text, 256);
     GetClassNameW(window, className, 256);
-    if (!IsWindowVisible(window) || wcscmp(text, query->title) != 0 ||
-        (query->className && wcscmp(className, query->className) != 0))
+    return IsWindowVisible(window) && wcscmp(text, query.title) == 0 &&
+           (!query.className || wcscmp(className, query.className) == 0);
+}
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM context)
+{
+    auto* query = reinterpret_cast<WindowQuery*>(context);
+    if (!IsWanted(window, *query))
         return TRUE;
     query->found = window;
+    return FALSE;
+}
+
+// A console that is still ending (an earlier run's main window, with its search edit) may stand
+// beside the sign-in dialog under the same title.
+BOOL CALLBACK MatchWindowWithEdits(HWND window, LPARAM context)
+{
+    auto* query = reinterpret_cast<WindowQuery*>(context);
+    if (!IsWanted(window, *query))
+        return TRUE;
+    SignInEdits edits = FindSignInEdits(window);
+    if (!edits.account || (query->needsPassword && !edits.password))
+        return TRUE;
+    query->found = window;
+    query->edits = edits;
     return FALSE;
 }
 
@@ -108,7 +130,7 @@ HWND WaitForWindow(const wchar_t* className, DWORD ms, const wchar_t* title = kT
 {
     const ULONGLONG end = GetTickCount64() + ms;
     do {
-        WindowQuery query = {className, title, nullptr};
+        WindowQuery query = {className, title, false, nullptr, {}};
         EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&query));
         if (query.found)
             return query.found;
@@ -152,14 +174,15 @@ int Click(const wchar_t* title, int x, int y, DWORD ms, const wchar_t* className
 
 // The window of that class (any, for nullptr) titled like the console once its edits show: a
 // window may be shown before its edits are laid out.
-HWND WaitForEdits(const wchar_t* className, DWORD ms, SignInEdits& edits)
+HWND WaitForEdits(const wchar_t* className, bool needsPassword, DWORD ms, SignInEdits& edits)
 {
     const ULONGLONG end = GetTickCount64() + ms;
     do {
-        if (HWND window = WaitForWindow(className, 0)) {
-            edits = FindSignInEdits(window);
-            if (edits.account)
-                return window;
+        WindowQuery query = {className, kTitle, needsPassword, nullptr, {}};
+        EnumWindows(MatchWindowWithEdits, reinterpret_cast<LPARAM>(&query));
+        if (query.found) {
+            edits = query.edits;
+            return query.found;
         }
         Sleep(50);
     } while (GetTickCount64() < end);
@@ -169,8 +192,8 @@ HWND WaitForEdits(const wchar_t* className, DWORD ms, SignInEdits& edits)
 int SignIn(const wchar_t* account, const wchar_t* password, DWORD ms)
 {
     SignInEdits edits;
-    HWND dialog = WaitForEdits(nullptr, ms, edits);
-    if (!dialog || !edits.password)
+    HWND dialog = WaitForEdits(nullptr, true, ms, edits);
+    if (!dialog)
         return 1;
     SendMessageW(edits.account, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(account));
     SendMessageW(edits.password, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password));
@@ -180,7 +203,7 @@ int SignIn(const wchar_t* account, const wchar_t* password, DWORD ms)
 int SetText(const wchar_t* className, const wchar_t* text, DWORD ms)
 {
     SignInEdits edits;
-    if (!WaitForEdits(className, ms, edits))
+    if (!WaitForEdits(className, false, ms, edits))
         return 1;
     SendMessageW(edits.account, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
     return 0;

@@ -222,7 +222,7 @@ TEST(FirstRunTutorial, ShowsOnceWhenNotSeenBefore)
     };
     for (const Case c : {Case{1, true}, Case{0, false}, Case{2, false}}) {
         SCOPED_TRACE(c.before);
-        WriteRegDword(kSettingsKey, kFirstRunValue, &c.before);
+        WriteRegDword(kSettingsStoreKey, kFirstRunValue, &c.before);
         bool shown = false;
         if (c.shown) {
             RunWhenWindowAppears(L"DlgTutorial", [&](HWND tutorial) {
@@ -233,7 +233,7 @@ TEST(FirstRunTutorial, ShowsOnceWhenNotSeenBefore)
         MainWindowUnderTest main(false);
         EXPECT_EQ(c.shown, shown);
         DWORD after = 7;
-        ASSERT_TRUE(ReadRegDword(kSettingsKey, kFirstRunValue, &after));
+        ASSERT_TRUE(ReadRegDword(kSettingsStoreKey, kFirstRunValue, &after));
         EXPECT_EQ(c.shown ? 0u : c.before, after);
     }
 }

@@ -15,7 +15,7 @@ MainWindowUnderTest::MainWindowUnderTest(bool tutorialSeen, LiveWork live) : win
     environment.live = std::move(live);
     if (tutorialSeen) {
         const DWORD seen = 0;
-        WriteRegDword(kSettingsKey, kFirstRunValue, &seen);
+        WriteRegDword(kSettingsStoreKey, kFirstRunValue, &seen);
     }
     window.Create(nullptr, L"Tarvo控制台", 0x10CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr);

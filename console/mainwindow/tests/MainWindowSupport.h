@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "NetbarServerList.h"
+#include "SettingsStore.h"
 #include "TextConvert.h"
+#include "TutorialSetting.h"
 #include "WindowTestSupport.h"
 
 // A browser that notes where it was sent, when it was shown and what it ran.
@@ -130,9 +132,6 @@ public:
     };
     std::vector<PageCall> pageCalls;
 };
-
-constexpr wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
-constexpr wchar_t kFirstRunValue[] = L"MgrFisrtRun";
 
 // DlgMain created as the entry point creates it, its start timer run; the first-run tutorial
 // marked as seen unless told otherwise.

@@ -33,6 +33,15 @@ std::vector<std::wstring> Gids(const std::vector<NetbarInfo>& netbars)
     return gids;
 }
 
+std::vector<std::wstring> Gids(const std::vector<const NetbarInfo*>& netbars)
+{
+    std::vector<std::wstring> gids;
+    for (const NetbarInfo* netbar : netbars) {
+        gids.push_back(netbar->gid);
+    }
+    return gids;
+}
+
 const std::string kGroups = GroupJson({
     {"East:1", {"1201:star:1", "3001:x12y:1", "4000:plain:0"}},
     {"West:2", {"1201:star:1", "5120:fast:1"}},

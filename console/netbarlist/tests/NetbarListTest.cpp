@@ -223,6 +223,22 @@ TEST_F(NetbarListTest, GroupsSharingAnIdKeepTheirOwnRows)
     EXPECT_TRUE(ItemWithGid(all, L"202")->IsHighlighted());
 }
 
+TEST_F(NetbarListTest, CollapsingAGroupInTheMiddleLeavesThePressedRowBelowSelected)
+{
+    Fill(MakeGroups(3, 3));
+    GroupRow(L"2")->ExpandGroup();
+    GroupRow(L"3")->ExpandGroup();
+    GroupRow(L"2")->CollapseGroup();
+    ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:1+", L"WID:101", L"WID:102", L"WID:103", L"G:2",
+                                         L"G:3+", L"WID:301", L"WID:302", L"WID:303"}),
+              RowTexts(all));
+    NetbarServerItem* row = ItemWithGid(all, L"302");
+    Press(row);
+    EXPECT_EQ(9, all->GetCurSel());
+    EXPECT_TRUE(row->IsSelected());
+    EXPECT_EQ("single::302", host.opened.back());
+}
+
 TEST_F(NetbarListTest, SearchingAGidInACollapsedGroupExpandsHighlightsAndScrollsToIt)
 {
     Fill(MakeGroups(20, 5));

@@ -210,3 +210,48 @@ TEST_F(ListTest, RowsOutOfViewAreNotLaidOutUntilScrolledTo)
     EXPECT_TRUE(rows.front()->IsLayoutDeferred());
 }
 
+
+TEST_F(ListTest, RemovingRowsInOnePassKeepsTheOthersInOrderAtTheirIndices)
+{
+    std::vector<RecordingRow*> rows;
+    for (int i = 0; i < 8; ++i) {
+        rows.push_back(AddRow());
+    }
+    std::set<CControlUI*> doomed = {rows[0], rows[2], rows[3], rows[4], rows[7]};  // a range among others
+    list->SelectItem(6);
+    EXPECT_EQ(5, list->RemoveItems([&](CControlUI* row) { return doomed.count(row) > 0; }));
+    const std::vector<CControlUI*> kept = {rows[1], rows[5], rows[6]};
+    ASSERT_EQ(3, list->GetCount());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(kept[i], list->GetItemAt(i));
+        EXPECT_EQ(i, static_cast<RecordingRow*>(kept[i])->GetIndex());
+        EXPECT_EQ(i, list->GetItemIndex(kept[i]));
+    }
+    // The selection followed its row.
+    EXPECT_EQ(2, list->GetCurSel());
+    EXPECT_TRUE(rows[6]->IsSelected());
+
+    // The selected row among those removed: nothing is selected.
+    EXPECT_EQ(1, list->RemoveItems([&](CControlUI* row) { return row == rows[6]; }));
+    EXPECT_EQ(-1, list->GetCurSel());
+    EXPECT_EQ(0, list->RemoveItems([](CControlUI*) { return false; }));
+    EXPECT_EQ(2, list->GetCount());
+}
+
+TEST_F(ListTest, AControlIsAddedOnceAndOnlyAChildHasAPlace)
+{
+    RecordingRow* first = AddRow();
+    RecordingRow* second = AddRow();
+    EXPECT_FALSE(list->Add(second));
+    EXPECT_FALSE(list->AddAt(first, 2));
+    EXPECT_EQ(2, list->GetCount());
+    EXPECT_EQ(1, list->GetItemIndex(second));
+    // A row that only claims the list and a place in it is not a child.
+    RecordingRow stranger;
+    stranger.SetOwner(list);
+    stranger.SetIndex(1);
+    EXPECT_EQ(-1, list->GetItemIndex(&stranger));
+    EXPECT_EQ(-1, list->GetItemIndex(nullptr));
+    EXPECT_FALSE(list->Remove(&stranger));
+    EXPECT_EQ(2, list->GetCount());
+}

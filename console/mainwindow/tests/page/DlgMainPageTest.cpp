@@ -15,6 +15,7 @@
 #include "LumoJSEvent.h"
 #include "UITestApi.h"
 #include "Registry.h"
+#include "SettingsStore.h"
 #include "WindowMessages.h"
 #include "cef_testing.h"
 
@@ -108,7 +109,7 @@ TEST(PageBrowser, TheDashboardLoadsIsShownAndCallsTheConsole)
     ASSERT_LT(CCEF3Manager::CEFInit(GetModuleHandleW(nullptr)), 0) << "the browser process";
 
     const DWORD tutorialSeen = 0;
-    WriteRegDword(L"Software\\TesselSrv\\Pellmor", L"MgrFisrtRun", &tutorialSeen);
+    WriteRegDword(kSettingsStoreKey, L"MgrFisrtRun", &tutorialSeen);
     static DashboardOnlyEnvironment environment;
     DlgMain& main = *new DlgMain(environment);  // as in the console, never destroyed
     main.Create(nullptr, DlgMain::kTitle, 0x10CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,

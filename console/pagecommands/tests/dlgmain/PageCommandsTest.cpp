@@ -11,6 +11,7 @@
 #include "PageAddresses.h"
 #include "PageCommandSupport.h"
 #include "Settings.h"
+#include "SystemInfo.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
@@ -275,6 +276,8 @@ TEST_F(PageCommands, ClientRemoteControlGoesThroughTheGateOrTheViewer)
         EXPECT_NE(std::string::npos, record.find(part)) << part << " in " << record;
     }
     EXPECT_EQ(record.find("result="), record.rfind("result="));
+    // Its boot id is that of the page's MAC as given, not of this console's.
+    EXPECT_NE(std::string::npos, record.find("&trv_bootid=" + GetBootId("", "AA BB") + "&")) << record;
 }
 
 TEST_F(PageCommands, NavigationCommandsRenameAndOpenPages)

@@ -21,7 +21,6 @@
 using namespace UiLib;
 
 namespace {
-const wchar_t kSettingsKey[] = L"Software\\TesselSrv\\Pellmor";
 const wchar_t* const kRememberedNames[] = {L"usrenameMgr", L"PassWordMgr", L"RemberPsd",
                                            L"RemberAutoLogin"};
 
@@ -167,7 +166,7 @@ TEST_F(LoginDlgTest, UnreadablePasswordCountsAsEmpty)
     Remember(L"RemberPsd", "1");
     Remember(L"RemberAutoLogin", "1");
     // Protected for nobody and not in the older form either.
-    ASSERT_TRUE(WriteRegString(L"bm90IGEgc2V0dGluZw", kSettingsKey, HKEY_LOCAL_MACHINE,
+    ASSERT_TRUE(WriteRegString(L"bm90IGEgc2V0dGluZw", kSettingsStoreKey, HKEY_LOCAL_MACHINE,
                                L"PassWordMgr"));
     Open();
     EXPECT_EQ(L"13800000001", Text(L"edtAccount"));
