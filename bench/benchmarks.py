@@ -5,7 +5,8 @@ of scripts/wine-env.sh and TARVO_BINARY_DIR set.
   netbar list       NetbarListBench.exe: the main window with 10,000 netbars, in 200 groups and in one
   web round trip    WebRoundTripBench.exe against the stand-in web service
   gate path         GateBench.exe fed by gate_sender.py on the gate's fixed ports
-  cold start        WindowClock.exe: the console's sign-in window against notepad's window
+  cold start        WindowClock.exe: the console's sign-in window against notepad's window, the
+                    console's files taken from the release folder (TARVO_RELEASE_DIR) when set
   sign-in           WindowClock.exe: sign-in to the main window with 200 netbars painted
 
 --only NAME runs one of them (netbar, web, gate, start, signin). The gate benchmark and the
@@ -16,6 +17,7 @@ import argparse
 import fcntl
 import json
 import os
+import shutil
 import ssl
 import statistics
 import subprocess
@@ -31,6 +33,8 @@ from web_service_peer import WebServicePeer  # noqa: E402
 
 BENCH_DIR = os.path.join(peerkit.BINARY_DIR, "bench")
 WINDOW_CLOCK = os.path.join(BENCH_DIR, "WindowClock.exe")
+# The release folder that bench/run.sh makes (scripts/release.sh): the cold start times its files.
+RELEASE_DIR = os.environ.get("TARVO_RELEASE_DIR")
 KEY = "BenchKey_16byte!"
 GATE_PORT = 12334
 ACCOUNT = "13800000000"
@@ -109,10 +113,17 @@ def group_list():
 
 class BenchConsole:
     """The console installed in a folder of its own against the stand-in web service, which
-    accepts any sign-in and serves 200 netbars."""
+    accepts any sign-in and serves 200 netbars; with release_dir, its files are those of
+    scripts/release.sh there (stripped, as users run them)."""
+
+    def __init__(self, release_dir=None):
+        self.release_dir = release_dir
 
     def __enter__(self):
         self.folder = install("bench-console")
+        if self.release_dir:
+            for name in os.listdir(self.folder):
+                shutil.copy2(os.path.join(self.release_dir, name), self.folder)
         self.service = WebServicePeer(self.folder, KEY, lifetime=3600).__enter__()
         base = self.service.url
         with open(os.path.join(self.folder, "settings.ini"), "w", encoding="ascii") as ini:
@@ -158,7 +169,7 @@ def clock(*args):
 
 
 def cold_start(rounds):
-    with BenchConsole() as console:
+    with BenchConsole(RELEASE_DIR) as console:
         console_run = ("start-console", console.exe)
         notepad_run = ("start-notepad",)
         clock(*console_run)  # the first start of each is not counted

@@ -8,6 +8,9 @@ root=$(cd "$here/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 
 "$root/scripts/build.sh"
+# The cold start times what users run: the stripped files of the release.
+export TARVO_RELEASE_DIR=$BUILD_DIR/release-bench
+"$root/scripts/release.sh" --no-build "$TARVO_RELEASE_DIR" >/dev/null
 # shellcheck source=../scripts/wine-env.sh
 . "$root/scripts/wine-env.sh"
 export WINEPREFIX=$BUILD_DIR/wineprefix-bench

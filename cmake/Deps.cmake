@@ -16,16 +16,16 @@ tarvo_import_static(deps::minizip libminizip.a)
 set_property(TARGET deps::minizip PROPERTY INTERFACE_LINK_LIBRARIES deps::zlib)
 
 tarvo_import_static(deps::crypto libcrypto.a)
-set_property(TARGET deps::crypto PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt advapi32 user32)
+set_property(TARGET deps::crypto PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 delayload::crypt32 delayload::bcrypt advapi32 user32)
 tarvo_import_static(deps::ssl libssl.a)
 set_property(TARGET deps::ssl PROPERTY INTERFACE_LINK_LIBRARIES deps::crypto)
 tarvo_import_static(deps::curl libcurl.a)
 set_target_properties(deps::curl PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-  INTERFACE_LINK_LIBRARIES "deps::ssl;deps::crypto;ws2_32;crypt32;bcrypt;advapi32;wldap32;normaliz")
+  INTERFACE_LINK_LIBRARIES "deps::ssl;deps::crypto;ws2_32;delayload::crypt32;delayload::bcrypt;advapi32;wldap32;normaliz")
 
 tarvo_import_static(deps::cryptopp libcryptopp.a)
-set_property(TARGET deps::cryptopp PROPERTY INTERFACE_LINK_LIBRARIES bcrypt)
+set_property(TARGET deps::cryptopp PROPERTY INTERFACE_LINK_LIBRARIES delayload::bcrypt)
 
 tarvo_import_static(deps::boost_thread libboost_thread.a)
 set_target_properties(deps::boost_thread PROPERTIES

@@ -8,6 +8,9 @@ add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-finput-charset=UTF-8;-fexec-ch
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX)
 # One file per deliverable: the C and C++ run-times and winpthread are linked in.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Sections start on page boundaries in the file as in memory: Wine then maps an image's pages as
+# they are touched instead of reading the whole file in at load.
+add_link_options(-Wl,--file-alignment,4096)
 
 set(TARVO_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with python3-cryptography for the stand-in peers")
 set(TARVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix the tests run in")

@@ -12,7 +12,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
-from console_run import (PROBE, WM_LOGIN_ABORT, WM_LOGIN_RESULT, KeptSettings,  # noqa: E402
+from console_run import (PROBE, WM_LOGIN_ABORT, WM_LOGIN_RESULT, KeptSettings, install,  # noqa: E402
                          remember_setting, run_console)
 from web_service_peer import WebServicePeer  # noqa: E402
 
@@ -142,8 +142,9 @@ class ExitTest(unittest.TestCase):
 
     def run_session_from_remembered_sign_in(self, name, answer, wparam, listed_launcher):
         """The launcher's download left "new launcher" in update\\ and a manifest listing
-        listed_launcher's MD5 for it."""
-        folder = peerkit.fresh_install_dir(name, [CONSOLE, BROWSER_HOST, BROWSER_ENGINE])
+        listed_launcher's MD5 for it. The tutorial counts as seen: a first run's tutorial would hold
+        the main window back, and nothing here closes it."""
+        folder = install(name)
         for leftover in REMOTE_TOOL_FILES + [os.path.join("update", "TesselMgrLauncher.exe")]:
             os.makedirs(os.path.dirname(os.path.join(folder, leftover)), exist_ok=True)
             with open(os.path.join(folder, leftover), "w") as out:

@@ -26,12 +26,25 @@ from web_service import Envelope  # noqa: E402
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "demo_peers.py")
 DEMO_SCRIPT = os.path.join(peerkit.SOURCE_DIR, "scripts", "demo.sh")
 MANIFEST = "/zol/downapp/TesselMgr/TesselMgr.txt"
+REMOTE_TOOL = os.path.join(peerkit.BINARY_DIR, "tests", "RemoteToolProbe.exe")
+IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
 CONSOLE_VERSION = (2, 1, 8, 8)
 
 
 def start_demo(folder):
     return subprocess.Popen([sys.executable, SCRIPT, "--folder", folder, "--lifetime", "120"],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def pe_subsystem(path):
+    """The Subsystem field of a PE file's optional header."""
+    with open(path, "rb") as image:
+        data = image.read(4096)
+    header = int.from_bytes(data[0x3C:0x40], "little")
+    if data[header:header + 4] != b"PE\0\0":
+        raise ValueError(f"{path} is not a PE file")
+    optional_header = header + 24
+    return int.from_bytes(data[optional_header + 68:optional_header + 70], "little")
 
 
 def get(url):
@@ -105,6 +118,10 @@ class DemoPeersTest(unittest.TestCase):
 
 class DemoScriptTest(unittest.TestCase):
     """The demo runs in a prefix of its own here: stopping it ends that prefix's programs."""
+
+    def test_the_remote_tools_stand_in_is_a_window_program(self):
+        # A console program would open a console window beside the request window it shows.
+        self.assertEqual(IMAGE_SUBSYSTEM_WINDOWS_GUI, pe_subsystem(REMOTE_TOOL))
 
     def test_stopping_the_demo_ends_its_console_and_stand_ins(self):
         env = dict(os.environ, BUILD_DIR=peerkit.BINARY_DIR,

@@ -23,6 +23,8 @@ import peerkit  # noqa: E402
 PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ScansignUnloadProbe.exe")
 LIBRARY = os.path.join(peerkit.BINARY_DIR, "qrsignin", "scansign.dll")
 INSIDE = "TARVO_SCANSIGN_UNLOAD_NAMESPACE"
+# ctest counts this exit code as a test not run.
+SKIPPED = 77
 SIOCGIFFLAGS, SIOCSIFFLAGS, IFF_UP = 0x8913, 0x8914, 0x1
 
 
@@ -128,6 +130,9 @@ class ScansignUnloadTest(unittest.TestCase):
 
 def main():
     if os.environ.get(INSIDE) != "1":
+        if subprocess.run(["unshare", "--net", "--mount", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+            print("skipped: this machine gives no network and mount namespaces (unshare needs root)")
+            sys.exit(SKIPPED)
         os.environ[INSIDE] = "1"
         os.execvp("unshare", ["unshare", "--net", "--mount", "--propagation", "private",
                               sys.executable, os.path.abspath(__file__), *sys.argv[1:]])

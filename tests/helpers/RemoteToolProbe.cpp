@@ -201,7 +201,8 @@ int RunVorpaWindow()
 
 }  // namespace
 
-int wmain()
+// A window program: the demo shows only the request window, with no console beside it.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
     AppendLine(L".starts", GetCommandLineW());
     std::wstring path = OwnPath();
