@@ -24,6 +24,9 @@ set(TARVO_TEST_ENV
   TARVO_PYTHON=${TARVO_PYTHON}
   TARVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   TARVO_BINARY_DIR=${CMAKE_BINARY_DIR})
+# Every test runs through this: it owns the test's output and ends when the test's process does
+# (see the script for why).
+set(TARVO_TEST_RUNNER ${TARVO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/run_test.py)
 
 # Version resource and application manifest of a deliverable.
 # tarvo_add_version_resource(target VERSION a.b.c.d DESCRIPTION text [MANIFEST file])
@@ -60,7 +63,7 @@ function(tarvo_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} deps::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${TARVO_TEST_RUNNER} ${TARVO_WINE64} $<TARGET_FILE:${name}>)
   tarvo_set_test_properties(${name} "${T_LOCKS}" "${T_LABELS}" "${T_TIMEOUT}")
 endfunction()
 
@@ -69,7 +72,7 @@ endfunction()
 function(tarvo_add_python_test name)
   cmake_parse_arguments(T "" "SCRIPT;TIMEOUT" "ARGS;DEPENDS;LOCKS;LABELS" ${ARGN})
   file(REAL_PATH ${T_SCRIPT} script BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  add_test(NAME ${name} COMMAND ${TARVO_PYTHON} ${script} ${T_ARGS})
+  add_test(NAME ${name} COMMAND ${TARVO_TEST_RUNNER} ${TARVO_PYTHON} ${script} ${T_ARGS})
   tarvo_set_test_properties(${name} "${T_LOCKS}" "${T_LABELS}" "${T_TIMEOUT}")
 endfunction()
 
@@ -90,7 +93,8 @@ endfunction()
 function(tarvo_add_locale_run target)
   cmake_parse_arguments(L "" "LOCALE;FILTER" "LOCKS" ${ARGN})
   string(MAKE_C_IDENTIFIER ${L_LOCALE} suffix)
-  add_test(NAME ${target}_${suffix} COMMAND ${target} --gtest_filter=${L_FILTER})
+  add_test(NAME ${target}_${suffix}
+           COMMAND ${TARVO_TEST_RUNNER} ${TARVO_WINE64} $<TARGET_FILE:${target}> --gtest_filter=${L_FILTER})
   tarvo_set_test_properties(${target}_${suffix} "${L_LOCKS}" "" "")
   set_tests_properties(${target}_${suffix} PROPERTIES ENVIRONMENT_MODIFICATION "LC_ALL=set:${L_LOCALE}")
 endfunction()
@@ -99,7 +103,10 @@ function(tarvo_set_test_properties name locks labels timeout)
   if(NOT timeout)
     set(timeout 300)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${TARVO_TEST_ENV}" TIMEOUT ${timeout})
+  # The runner ends a test that overruns before CTest would, so the failure names what held it.
+  math(EXPR runner_limit "${timeout} - 15")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${TARVO_TEST_ENV};TARVO_TEST_LIMIT=${runner_limit}"
+                       TIMEOUT ${timeout})
   if(locks)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
@@ -115,7 +122,8 @@ function(tarvo_add_xvfb_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} deps::gtest_main)
-  add_test(NAME ${name} COMMAND ${TARVO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/xvfb_gtest.py $<TARGET_FILE:${name}>)
+  add_test(NAME ${name}
+           COMMAND ${TARVO_TEST_RUNNER} ${TARVO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/xvfb_gtest.py $<TARGET_FILE:${name}>)
   tarvo_set_test_properties(${name} "wineprefix-x11" "pixels" "${T_TIMEOUT}")
 endfunction()
 
