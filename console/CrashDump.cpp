@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ConsoleVersion.h"
+#include "PrivateFile.h"
 #include "Statistics.h"
 
 namespace {
@@ -41,8 +42,10 @@ LONG WINAPI WriteMiniDump(EXCEPTION_POINTERS* exception)
     wchar_t modulePath[1024] = {};
     GetModuleFileNameW(nullptr, modulePath, 1024);
     const std::wstring path = MiniDumpPath(modulePath, now, kConsoleVersion);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The whole memory goes in, secrets included: only the user, SYSTEM and the administrators may
+    // read it. A name already taken is removed, not reused with the access list it came with.
+    DeleteFileW(path.c_str());
+    HANDLE file = CreatePrivateFile(path, GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (file != INVALID_HANDLE_VALUE) {
         MINIDUMP_EXCEPTION_INFORMATION info = {GetCurrentThreadId(), exception, FALSE};
         MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpWithFullMemory,

@@ -60,8 +60,9 @@ void RecordModulePath(wchar_t (&modulePath)[kModulePathChars])
     WriteRegString(modulePath, kSettingsStoreKey, HKEY_LOCAL_MACHINE, L"TesselMgrPath");
 }
 
-// The account and password of a successful sign-in; false when the operator cancelled.
-bool SignIn(bool noAutoLogin, std::string& account, std::string& password)
+// The account of a successful sign-in; false when the operator cancelled. The password stays
+// with the dialog, which forgets it as it closes: nothing after the sign-in needs it.
+bool SignIn(bool noAutoLogin, std::string& account)
 {
     CLoginDlg login;
     login.m_noAutoLogin = noAutoLogin ? 1 : 0;
@@ -71,16 +72,13 @@ bool SignIn(bool noAutoLogin, std::string& account, std::string& password)
     if (!login.m_signedIn)
         return false;
     account = login.m_account;
-    password = login.m_password;
     return true;
 }
 
 // The main window of a signed-in run, until it closes.
-void RunMainWindow(DlgMain& mainWindow, const std::string& account, const std::string& password, HANDLE quitEvent,
-                   CLumoJSEvent& jsEvent)
+void RunMainWindow(DlgMain& mainWindow, const std::string& account, HANDLE quitEvent, CLumoJSEvent& jsEvent)
 {
     mainWindow.m_account = account;
-    mainWindow.m_password = password;
     mainWindow.m_hQuitEvent = quitEvent;
     mainWindow.Create(nullptr, kConsoleTitle, 0x10CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT,
                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
@@ -144,11 +142,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     _beginthread(ResolveRelayHostThread, 0, nullptr);
 
     std::string account;
-    std::string password;
-    if (!SignIn(start.noAutoLogin, account, password))
+    if (!SignIn(start.noAutoLogin, account))
         ShortExit(singleInstance);
     // Never destroyed: its detached workers keep running until the process ends.
     DlgMain& mainWindow = *new DlgMain;
-    RunMainWindow(mainWindow, account, password, singleInstance.Handle(), jsEvent);
+    RunMainWindow(mainWindow, account, singleInstance.Handle(), jsEvent);
     NormalExit(singleInstance, modulePath, mainWindow);
 }

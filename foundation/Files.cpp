@@ -8,6 +8,9 @@
 
 namespace {
 
+// The longest path the wide file functions take.
+const DWORD kLongPathChars = 32768;
+
 // Index of the first character after the root: "\\server\share\", "X:\" or nothing.
 size_t SkipRoot(const std::wstring& path)
 {
@@ -104,6 +107,15 @@ std::string GetExeDir()
         directory = canonical;
     }
     return directory;
+}
+
+std::wstring PathBesideExe(const std::wstring& name)
+{
+    std::vector<wchar_t> buffer(kLongPathChars);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), kLongPathChars);
+    const std::wstring module(buffer.data(), length < kLongPathChars ? length : 0);
+    const size_t slash = module.find_last_of(L'\\');
+    return slash == std::wstring::npos ? L"" : module.substr(0, slash + 1) + name;
 }
 
 bool EnsureDirectory(const std::string& dir)

@@ -10,6 +10,10 @@ uint64_t GetTickCount64Compat();
 // computed once.
 std::string GetExeDir();
 
+// The full path of name in the running executable's folder, in UTF-16 as the system gives it; ""
+// when the executable's path is not known (never the bare name, which a search would resolve).
+std::wstring PathBesideExe(const std::wstring& name);
+
 // The directory exists afterwards (one level is created; a file of that name is deleted first).
 bool EnsureDirectory(const std::string& dir);
 // Creates every missing folder of path; the last component only when path ends with "\".

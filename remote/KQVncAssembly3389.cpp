@@ -6,6 +6,7 @@
 #include "Files.h"
 #include "JsonAccess.h"
 #include "LogWriter.h"
+#include "PrivateFile.h"
 #include "Processes.h"
 #include "RemoteToolCommand.h"
 #include "Settings.h"
@@ -15,13 +16,15 @@ namespace {
 
 const DWORD kFileReadTimeMs = 2000;
 
-// Removes what is at the path (a link itself, never its target) and creates the file anew; a name
-// that could not be removed, or that came back meanwhile, is refused rather than followed.
+// Removes what is at the path (a link itself, never its target) and creates the file anew, readable
+// and writable by this user, SYSTEM and the administrators only, so that no other local user can
+// rewrite it before the client reads it; a name that could not be removed, or that came back
+// meanwhile, is refused rather than followed.
 bool WriteFresh(const std::wstring& path, const std::string& text)
 {
     DeleteFileW(path.c_str());
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file = CreatePrivateFile(path, GENERIC_WRITE, 0, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;

@@ -58,7 +58,7 @@ CRecord& AddIdentity(CRecord& record, const ConsoleIdentity& identity, const std
 CRecord& AddTerminalFirst(CRecord& record, const ConsoleIdentity& identity)
 {
     return record.Add("terminal", "1")
-        .Add("mobile", identity.account)
+        .Add("mobile", UrlEncodeUtf8(identity.account))
         .Add("ServerCode", "")
         .Add("ip", UrlEncodeUtf8(identity.ip));
 }
@@ -134,7 +134,7 @@ std::string VersionInfoRecord(const ConsoleIdentity& identity, const std::string
 {
     CRecord record("tarvo_verinfo");
     AddIdentity(record, identity, bootId)
-        .Add("mobile", identity.account)
+        .Add("mobile", UrlEncodeUtf8(identity.account))
         .Add("terminal", "1")
         .Add("ServerCode", "")
         .Add("ip", UrlEncodeUtf8(identity.ip))

@@ -148,7 +148,8 @@ class LoginDialogTest(unittest.TestCase):
             return {"location": portal + "?token=" + "L" * 256}
         return None
 
-    def run_case(self, name, scan=None):
+    def run_case(self, name, scan=None, cwd=None):
+        """cwd: the current directory to run the case in, the program's folder unless given."""
         scripts, expected, with_qr_library = CASES[name]
         self.control({"op": "reset"})
         for path, answers in scripts.items():
@@ -167,7 +168,7 @@ class LoginDialogTest(unittest.TestCase):
         exe = os.path.join(self.folder, os.path.basename(SCENARIOS))
         # Through a file: Wine's helper processes could hold a pipe open.
         with tempfile.TemporaryFile() as out:
-            code = subprocess.run([peerkit.WINE64, exe, f"--gtest_filter={name}"], cwd=self.folder,
+            code = subprocess.run([peerkit.WINE64, exe, f"--gtest_filter={name}"], cwd=cwd or self.folder,
                                   stdout=out, stderr=subprocess.STDOUT, timeout=120).returncode
             out.seek(0)
             output = out.read().decode("utf-8", "replace")
@@ -201,6 +202,16 @@ class LoginDialogTest(unittest.TestCase):
         self.assertEqual(("13800000012", "SecretPass12"), (login["user_phone"], login["password"]))
         code_request, = self.requests("clientapi/sendconfirmlogincode")
         self.assertEqual({"user_phone": "13800000012"}, code_request)
+
+    def test_qr_library_in_the_current_directory_only_is_not_loaded(self):
+        elsewhere = os.path.join(self.folder, "elsewhere")
+        os.makedirs(elsewhere, exist_ok=True)
+        shutil.copy2(FAKE_SCANSIGN, os.path.join(elsewhere, "scansign.dll"))
+        call_note = os.path.join(elsewhere, "scansign-call.txt")
+        if os.path.exists(call_note):
+            os.remove(call_note)
+        self.run_case("LoginDlgTest.MissingQrLibraryShowsTheHintOnly", cwd=elsewhere)
+        self.assertFalse(os.path.exists(call_note))
 
     def test_pages_open_in_the_system_browser(self):
         self.run_case("LoginDlgTest.PagesOpenInTheSystemBrowser")

@@ -8,9 +8,12 @@
 #include "CenterWindow.h"
 #include "DlgHint.h"
 #include "Processes.h"
+#include "RememberedSignIn.h"
 #include "ScansignLoader.h"
+#include "SecretText.h"
 #include "Settings.h"
 #include "SettingsStore.h"
+#include "SettingsWriter.h"
 #include "TextConvert.h"
 #include "WebApiClient.h"
 #include "WindowMessages.h"
@@ -111,6 +114,7 @@ CLoginDlg::~CLoginDlg()
 {
     if (m_mailbox)
         m_mailbox->Close();
+    WipeText(m_password);
 }
 
 void CLoginDlg::Init()
@@ -227,9 +231,13 @@ void CLoginDlg::OnAutoLoginClick()
     }
 }
 
+// Whether signed in or not, the typed password is no longer needed once the dialog closes.
 void CLoginDlg::CloseDialog()
 {
     KillTimer(GetHWND(), kHoverTimer);
+    WipeText(m_password);
+    if (m_passwordEdit)
+        m_passwordEdit->SetText(L"");
     Close(1);
 }
 
@@ -275,24 +283,16 @@ void CLoginDlg::LoginThread(WorkerMailboxPtr mailbox, std::string account, std::
         result = -1;
     }
     if (result == 200)
-        mailbox->Queue([this, account, password] { SaveRememberedValues(account, password); });
+        mailbox->Queue([this, account, password]() mutable {
+            RememberSignIn(SettingsStoreWriter(), account, password, IsSelected(m_rememberPassword),
+                           IsSelected(m_autoLogin));
+            WipeText(password);
+        });
     else
         mailbox->Queue([this, errorText] { ShowMessage(errorText); });
+    WipeText(password);
     mailbox->Queue([this] { SetSignInControlsEnabled(true, false); });
     mailbox->Post(WM_LOGIN_RESULT, LoginResultParam(result), 0);
-}
-
-void CLoginDlg::SaveRememberedValues(const std::string& account, const std::string& password)
-{
-    WriteSetting(L"usrenameMgr", account);
-    WriteSetting(L"RemberAutoLogin", IsSelected(m_autoLogin) ? "1" : "0");
-    if (IsSelected(m_rememberPassword)) {
-        WriteSetting(L"PassWordMgr", password);
-        WriteSetting(L"RemberPsd", "1");
-    } else {
-        WriteSetting(L"RemberPsd", "0");
-        WriteSetting(L"PassWordMgr", "");
-    }
 }
 
 void CLoginDlg::StartCodeRequest()
@@ -384,7 +384,7 @@ void CLoginDlg::ScansignLoginThread(WorkerMailboxPtr mailbox, std::string, std::
     if (result == 200) {
         mailbox->Queue([this] {
             m_account = "微信登陆";
-            m_password.clear();
+            WipeText(m_password);
         });
     } else {
         mailbox->Queue([this, errorText] {

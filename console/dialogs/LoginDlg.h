@@ -44,7 +44,6 @@ private:
     void StartCodeRequest();
     void StartScansign();
     void SwitchToCodeLogin();
-    void SaveRememberedValues(const std::string& account, const std::string& password);
     void ShowMessage(const std::string& text);
     void SetSignInControlsEnabled(bool enabled, bool withEdits);
     void StartCountdown();

@@ -1,5 +1,7 @@
 #include "ScansignLoader.h"
 
+#include "Files.h"
+
 namespace {
 using ScansignExport = void(__cdecl*)(HWND owner, wchar_t* token, int tokenCap, wchar_t* extra,
                                       int extraCap);
@@ -17,7 +19,10 @@ ScansignResult RunScansign(HWND owner)
     ScansignResult result;
     wchar_t token[kBufferChars] = {};
     wchar_t extra[kBufferChars] = {};
-    HMODULE library = LoadLibraryW(L"scansign.dll");
+    // From the program's own folder only: a bare name would go on searching the current directory
+    // and PATH when the file is missing here, and run whatever it found there.
+    const std::wstring path = PathBesideExe(L"scansign.dll");
+    HMODULE library = path.empty() ? nullptr : LoadLibraryW(path.c_str());
     if (!library)
         return result;
     auto scansign = reinterpret_cast<ScansignExport>(GetProcAddress(library, "scansign"));

@@ -1,5 +1,5 @@
 #pragma once
-// The QR sign-in library, loaded by name for one call and freed right after it.
+// The QR sign-in library, loaded from the program's folder for one call and freed right after it.
 #include <windows.h>
 #include <string>
 

@@ -127,7 +127,6 @@ public:
 
     // Set by the entry point before the window is created.
     std::string m_account;
-    std::string m_password;
     HANDLE m_hQuitEvent = nullptr;  // lent; null when the event could not be created
     std::atomic<int> m_reportingHistory{0};  // history reports in flight
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "CrashDump.h"
+#include "PrivateAccess.h"
 
 namespace {
 struct DumpNameCase {
@@ -30,13 +34,16 @@ TEST(CrashDumpTest, FilterWritesTheDumpBesideTheExecutableAndEndsTheProcess)
     GetModuleFileNameW(nullptr, modulePath, 1024);
     std::wstring pattern = modulePath;
     pattern = pattern.substr(0, pattern.rfind(L'\\') + 1) + L"*_2_1_8_8.dmp";
-    auto deleteDumps = [&pattern] {
+    // Each dump's access list is checked before it goes: it holds the whole memory, secrets included.
+    std::vector<std::string> accessProblems;
+    auto deleteDumps = [&pattern, &accessProblems] {
         WIN32_FIND_DATAW found;
         HANDLE find = FindFirstFileW(pattern.c_str(), &found);
         int count = 0;
         if (find != INVALID_HANDLE_VALUE) {
             const std::wstring folder = pattern.substr(0, pattern.rfind(L'\\') + 1);
             do {
+                accessProblems.push_back(PrivateAccessProblem(folder + found.cFileName));
                 DeleteFileW((folder + found.cFileName).c_str());
                 ++count;
             } while (FindNextFileW(find, &found));
@@ -45,6 +52,7 @@ TEST(CrashDumpTest, FilterWritesTheDumpBesideTheExecutableAndEndsTheProcess)
         return count;
     };
     deleteDumps();
+    accessProblems.clear();
 
     EXCEPTION_RECORD record = {};
     record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
@@ -53,5 +61,6 @@ TEST(CrashDumpTest, FilterWritesTheDumpBesideTheExecutableAndEndsTheProcess)
     EXCEPTION_POINTERS pointers = {&record, &context};
     EXPECT_EQ(EXCEPTION_EXECUTE_HANDLER, WriteMiniDump(&pointers));
     EXPECT_EQ(1, deleteDumps());
+    EXPECT_EQ(std::vector<std::string>{""}, accessProblems);
 }
 }

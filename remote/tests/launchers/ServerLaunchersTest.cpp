@@ -18,6 +18,7 @@
 #include "Http.h"
 #include "KQVncAssembly3389.h"
 #include "KQVncAssemblyTightVnc.h"
+#include "PrivateAccess.h"
 #include "ProcessWide.h"
 #include "Processes.h"
 #include "RemoteUsageReport.h"
@@ -436,7 +437,9 @@ TEST_F(RemoteDesktop, ANamePlantedAtThePathIsReplacedNeverFollowed)
     EXPECT_EQ(1u, Starts(client).size());
 }
 
-TEST_F(RemoteDesktop, AClientThatCannotStartLeavesTheFileAndFails)
+// The file left behind is one that only this user, SYSTEM and the administrators may open: the
+// drive root's own access list would let every local user rewrite it.
+TEST_F(RemoteDesktop, AClientThatCannotStartLeavesThePrivateFileAndFails)
 {
     ASSERT_TRUE(DeleteFileW(client.c_str()));
     CKQVncAssembly3389 launcher;
@@ -444,6 +447,7 @@ TEST_F(RemoteDesktop, AClientThatCannotStartLeavesTheFileAndFails)
     std::string text = ReadWhole(RemoteDesktopFilePath());
     EXPECT_NE(std::string::npos, text.find("full address:s:10.1.2.3:3389\r\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\r\nusername:s:\r\n")) << text;
+    EXPECT_EQ("", PrivateAccessProblem(RemoteDesktopFilePath()));
 }
 
 namespace {

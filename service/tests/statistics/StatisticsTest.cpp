@@ -102,6 +102,24 @@ TEST(StatisticsRecordTest, RemoteUsageEncodesEveryValueFromOutside)
         EXPECT_EQ(c.expected, RemoteUsageRecord(c.usage, "B00D"));
 }
 
+// The remembered account is the operator's text: characters that would add a member, end the
+// address or make it malformed stay inside "mobile", in every console report.
+TEST(StatisticsRecordTest, ConsoleReportsEncodeTheAccount)
+{
+    ConsoleIdentity identity = SampleIdentity();
+    identity.account = "a&ver=9 #b%c?微";
+    const std::string mobile = "mobile=a%26ver%3D9%20%23b%25c%3F%E5%BE%AE&";
+    const std::string records[] = {
+        VersionInfoRecord(identity, "B00D"),
+        ActivityRecord(identity, "B00D", 1),
+        CrashRecord(identity, "B00D", "[1|2]", 1),
+    };
+    for (const std::string& record : records) {
+        EXPECT_NE(std::string::npos, record.find("&" + mobile)) << record;
+        EXPECT_EQ(std::string::npos, record.find_first_of(" #?")) << record;
+    }
+}
+
 TEST(StatisticsRecordTest, CrashReasonIsLowerCaseHexWithoutLeadingZeros)
 {
     struct Case {
@@ -209,6 +227,22 @@ TEST(StatisticsReportTest, VersionAndActivityNeedARememberedAccount)
     ServerAnswers("refused");
     EXPECT_FALSE(ReportVersionInfo());
     ServerAnswers("ERROR_PUT_SUCCESS");
+    ASSERT_TRUE(WriteSetting(L"usrenameMgr", ""));
+}
+
+TEST(StatisticsReportTest, AnAccountWithAddressCharactersIsDeliveredInItsMember)
+{
+    ServerAnswers("ERROR_PUT_SUCCESS");
+    ASSERT_TRUE(WriteSetting(L"usrenameMgr", "138 0&x=1#y%z?"));
+    const char mobile[] = "&mobile=138%200%26x%3D1%23y%25z%3F&";
+    EXPECT_TRUE(ReportVersionInfo());
+    EXPECT_NE(std::string::npos, Control("__last").find(mobile)) << Control("__last");
+    EXPECT_TRUE(ReportActivity());
+    EXPECT_NE(std::string::npos, Control("__last").find(mobile)) << Control("__last");
+    const int before = RecordCount();
+    ReportCrash(0xC0000005, nullptr);
+    EXPECT_EQ(before + 1, RecordCount());
+    EXPECT_NE(std::string::npos, Control("__last").find(mobile)) << Control("__last");
     ASSERT_TRUE(WriteSetting(L"usrenameMgr", ""));
 }
 

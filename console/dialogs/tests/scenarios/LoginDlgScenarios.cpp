@@ -209,6 +209,8 @@ TEST_F(LoginDlgTest, SettingAutoLoginAlsoSelectsRememberPasswordWithoutWriting)
     EXPECT_EQ("", Remembered(L"RemberAutoLogin"));
 }
 
+// The account goes on to the main window; the password is stored protected and forgotten by the
+// dialog, whose successor needs it no more.
 TEST_F(LoginDlgTest, SuccessRemembersAccountAndPasswordWhenAsked)
 {
     Open();
@@ -217,7 +219,7 @@ TEST_F(LoginDlgTest, SuccessRemembersAccountAndPasswordWhenAsked)
     ASSERT_TRUE(WaitUntilClosed(15000));
     EXPECT_EQ(1, m_dialog->m_signedIn);
     EXPECT_EQ("13800000002", m_dialog->m_account);
-    EXPECT_EQ("SecretPass02", m_dialog->m_password);
+    EXPECT_EQ("", m_dialog->m_password);
     EXPECT_EQ("13800000002", Remembered(L"usrenameMgr"));
     EXPECT_EQ("SecretPass02", Remembered(L"PassWordMgr"));
     EXPECT_EQ("1", Remembered(L"RemberPsd"));
