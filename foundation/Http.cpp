@@ -5,9 +5,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "Deadline.h"
 #include "Settings.h"
 
 namespace {
@@ -20,11 +22,15 @@ const long kRequestTimeoutSeconds = 5;
 const long kRequestConnectTimeoutSeconds = 3;
 const long kDnsCacheSeconds = 259200;
 
+// The web service's largest answers (the group list of thousands of netbars) are a few megabytes;
+// anything past this is not an answer and must not grow in memory.
+const size_t kResponseSizeLimitBytes = 16 * 1024 * 1024;
+
 const int kDownloadAttempts = 3;
 const DWORD kDownloadRetryDelayMs = 1000;
 const long kDownloadMaxRedirects = 5;
-// Update packages are several megabytes and may come slowly, but a dead or stalled server
-// must not hold the calling thread for ever.
+// A dead or stalled server gives up early; a slow or endless one ends at the download's limits
+// (GetDownloadLimits).
 const long kDownloadConnectTimeoutSeconds = 15;
 const long kDownloadLowSpeedBytesPerSecond = 1024;
 const long kDownloadLowSpeedSeconds = 30;
@@ -40,14 +46,33 @@ struct FileClose {
 };
 using FileHandle = std::unique_ptr<FILE, FileClose>;
 
+// Taking fewer bytes than offered makes libcurl end the transfer with a write error.
 size_t AppendCallback(char* data, size_t size, size_t count, void* target)
 {
-    return AppendToString(data, size, count, static_cast<std::string*>(target));
+    std::string* body = static_cast<std::string*>(target);
+    if (body && body->size() + size * count > kResponseSizeLimitBytes)
+        return 0;
+    return AppendToString(data, size, count, body);
 }
 
-size_t FileCallback(char* data, size_t size, size_t count, void* file)
+// The file of one download attempt and what has been written to it.
+struct DownloadTarget {
+    FILE* file;
+    unsigned long long limit;
+    unsigned long long written = 0;
+    bool exceeded = false;
+};
+
+size_t FileCallback(char* data, size_t size, size_t count, void* target)
 {
-    return WriteToFile(data, size, count, static_cast<FILE*>(file));
+    DownloadTarget* download = static_cast<DownloadTarget*>(target);
+    if (download->written + size * count > download->limit) {
+        download->exceeded = true;
+        return 0;
+    }
+    const size_t written = WriteToFile(data, size, count, download->file);
+    download->written += written * size;
+    return written;
 }
 
 bool IsHttpsUrl(const std::string& url)
@@ -111,7 +136,7 @@ int PerformRequest(const std::string& path, const std::string& base, const std::
     return kRequestFailed;
 }
 
-bool DownloadAttempt(const std::string& url, const std::string& filePath, std::string& text)
+bool DownloadAttempt(const std::string& url, const std::string& filePath, DWORD timeLimitMs, std::string& text)
 {
     text.clear();
     DeleteFileA(filePath.c_str());
@@ -125,20 +150,24 @@ bool DownloadAttempt(const std::string& url, const std::string& filePath, std::s
         text = curl_easy_strerror(CURLE_FAILED_INIT);
         return false;
     }
+    DownloadTarget target{file.get(), GetDownloadLimits().sizeLimitBytes};
     CURL* curl = handle.get();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, FileCallback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kDownloadMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kDownloadConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kDownloadLowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kDownloadLowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeLimitMs));
+    // Refuses an announced length at once; a body without one is cut by FileCallback.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(target.limit));
     SetTlsVerification(curl);
 
     const CURLcode result = curl_easy_perform(curl);
-    text = curl_easy_strerror(result);
+    text = curl_easy_strerror(target.exceeded ? CURLE_FILESIZE_EXCEEDED : result);
     return Succeeded(curl, result);
 }
 
@@ -156,11 +185,21 @@ int HttpPost(std::string& out, const std::string& path, const std::string& base,
 
 std::string DownloadFile(const std::string& url, const std::string& filePath)
 {
-    std::string text;
+    return DownloadFileWithin(url, filePath, GetDownloadLimits().timeLimitMs);
+}
+
+std::string DownloadFileWithin(const std::string& url, const std::string& filePath, DWORD timeLimitMs)
+{
+    const ULONGLONG deadline = DeadlineAfter(timeLimitMs);
+    std::string text = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
     for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
-        if (DownloadAttempt(url, filePath, text))
+        // libcurl reads a time-out of 0 as none at all.
+        const DWORD remaining = MsUntil(deadline);
+        if (remaining == 0)
+            break;
+        if (DownloadAttempt(url, filePath, remaining, text))
             return text;
-        Sleep(kDownloadRetryDelayMs);
+        Sleep(std::min(kDownloadRetryDelayMs, MsUntil(deadline)));
     }
     return text;
 }

@@ -9,6 +9,13 @@ namespace {
 
 const size_t kSharedKeyLength = 16;
 
+// Update packages are several megabytes: ten minutes is 8 KB/s for a 5 MB package.
+const unsigned long kDefaultDownloadTimeLimitSeconds = 10 * 60;
+const unsigned long kMaxDownloadTimeLimitSeconds = 24 * 60 * 60;
+const unsigned long kDefaultDownloadSizeLimitMegabytes = 256;
+const unsigned long kMaxDownloadSizeLimitMegabytes = 4096;
+const unsigned long long kBytesPerMegabyte = 1024 * 1024;
+
 std::string ReadValue(const std::string& iniPath, const char* key, bool required)
 {
     char value[2048] = {};
@@ -66,6 +73,28 @@ std::string CaBundleFrom(const std::string& iniPath)
     return bundle;
 }
 
+// An optional whole number from 1 to maxValue; anything else keeps fallback and is logged.
+unsigned long BoundFrom(const std::string& iniPath, const char* key, unsigned long fallback, unsigned long maxValue)
+{
+    const std::string text = ReadValue(iniPath, key, false);
+    if (text.empty())
+        return fallback;
+    unsigned long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > maxValue) {
+            value = 0;
+            break;
+        }
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (value == 0 || value > maxValue) {
+        WriteLog("[Settings] %s must be a whole number from 1 to %lu; the built-in %lu is kept", key, maxValue,
+                 fallback);
+        return fallback;
+    }
+    return value;
+}
+
 } // namespace
 
 TarvoSettings LoadSettingsFrom(const std::string& iniPath)
@@ -102,4 +131,20 @@ const std::string& GetCaBundle()
 {
     static const std::string bundle = CaBundleFrom(InstalledIni());
     return bundle;
+}
+
+DownloadLimits LoadDownloadLimitsFrom(const std::string& iniPath)
+{
+    DownloadLimits limits;
+    limits.timeLimitMs = BoundFrom(iniPath, "DownloadTimeLimit", kDefaultDownloadTimeLimitSeconds,
+                                   kMaxDownloadTimeLimitSeconds) * 1000;
+    limits.sizeLimitBytes = BoundFrom(iniPath, "DownloadSizeLimit", kDefaultDownloadSizeLimitMegabytes,
+                                      kMaxDownloadSizeLimitMegabytes) * kBytesPerMegabyte;
+    return limits;
+}
+
+const DownloadLimits& GetDownloadLimits()
+{
+    static const DownloadLimits limits = LoadDownloadLimitsFrom(InstalledIni());
+    return limits;
 }

@@ -31,3 +31,12 @@ std::string ReadInstalledSetting(const char* key);
 const std::string& GetSharedKey();
 // The CaBundle setting as a full path, or "" for the Windows certificate store.
 const std::string& GetCaBundle();
+
+// The bounds of one download: a slow or endless body must neither hold the caller nor fill the disk.
+struct DownloadLimits {
+    unsigned long timeLimitMs;        // DownloadTimeLimit (seconds): all attempts and their waits together
+    unsigned long long sizeLimitBytes; // DownloadSizeLimit (megabytes): the largest body written
+};
+// The installation's, read on first use; a missing or unusable value (logged) keeps the built-in bound.
+const DownloadLimits& GetDownloadLimits();
+DownloadLimits LoadDownloadLimitsFrom(const std::string& iniPath);

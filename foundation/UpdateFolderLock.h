@@ -5,9 +5,9 @@
 #include <windows.h>
 
 extern const wchar_t kUpdateFolderLockName[];
-// How long either program waits for the other: the launcher's download pass is a few files, and a
-// stalled package transfer ends by the transfer's own low-speed limit well before this.
-const DWORD kUpdateFolderWaitMs = 5 * 60 * 1000;
+// How long either program waits for the other: a holder's transfers together end within the
+// download time limit, and what it does besides (emptying, extracting, installing) within a margin.
+DWORD UpdateFolderWaitMs();
 
 class CUpdateFolderLock {
 public:

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <vector>
 
+#include "Deadline.h"
 #include "DesktopShortcut.h"
 #include "FileUpdater.h"
 #include "Files.h"
@@ -16,6 +17,7 @@
 #include "Manifest.h"
 #include "Md5.h"
 #include "Processes.h"
+#include "Settings.h"
 #include "TextConvert.h"
 #include "Versions.h"
 
@@ -35,6 +37,7 @@ std::string ToAnsiWithSeparator(std::wstring path, wchar_t separator)
     WideToAnsi(path, ansi);
     return ansi;
 }
+
 
 bool FileExists(const std::wstring& path)
 {
@@ -121,9 +124,9 @@ bool CSystemLauncherEnvironment::Run(const std::string& exe, const std::string& 
     return RunAsAdministrator(exe.c_str(), args.c_str()) == 1;
 }
 
-void CSystemLauncherEnvironment::Download(const std::string& url, const std::string& filePath)
+void CSystemLauncherEnvironment::Download(const std::string& url, const std::string& filePath, DWORD timeLimitMs)
 {
-    DownloadFile(url, filePath);
+    DownloadFileWithin(url, filePath, timeLimitMs);
 }
 
 CLauncher::CLauncher(ILauncherEnvironment& environment, std::string installDir, std::string updateServerUrl,
@@ -202,17 +205,18 @@ void CLauncher::DownloadNextUpdate()
     DeleteDirectoryTree(m_appDir + "update");
     CreateDirectoryTree(AnsiToWideString(UpdateDir()));
     CreateDirectoryA(UpdateDir().c_str(), nullptr);
+    const ULONGLONG deadline = DeadlineAfter(GetDownloadLimits().timeLimitMs);
     const std::string manifestPath = UpdateDir() + "TesselMgr.txt";
-    m_environment.Download(m_baseUrl + "TesselMgr.txt", manifestPath + kPartialSuffix);
+    m_environment.Download(m_baseUrl + "TesselMgr.txt", manifestPath + kPartialSuffix, MsUntil(deadline));
     MoveFileExA((manifestPath + kPartialSuffix).c_str(), manifestPath.c_str(), MOVEFILE_REPLACE_EXISTING);
     std::wstring manifest = ManifestPath();
     std::vector<std::wstring> sections;
     ReadManifestSections(manifest, sections);
     for (const std::wstring& section : sections)
-        DownloadEntry(section, manifest);
+        DownloadEntry(section, manifest, deadline);
 }
 
-void CLauncher::DownloadEntry(const std::wstring& section, const std::wstring& manifest)
+void CLauncher::DownloadEntry(const std::wstring& section, const std::wstring& manifest, ULONGLONG deadline)
 {
     ManifestEntry entry = ReadManifestEntry(manifest, section);
     if (!IsValidEntry(entry)) {
@@ -233,10 +237,15 @@ void CLauncher::DownloadEntry(const std::wstring& section, const std::wstring& m
         WriteLog("[TesselMgrLauncher] 文件%s Md5与线上一致.\n", installed.c_str());
         return;
     }
+    const DWORD remaining = MsUntil(deadline);
+    if (remaining == 0) {
+        WriteLog("[TesselMgrLauncher] 下载时间已用完，文件%s下次再下载", url.c_str());
+        return;
+    }
     std::string target = UpdateDir() + relative;
     std::string partial = target + kPartialSuffix;
     CreateDirectoryTree(AnsiToWideString(target));
-    m_environment.Download(url, partial);
+    m_environment.Download(url, partial, remaining);
     if (!CompareMd5Text(AnsiToWideString(Md5File(partial)), entry.md5)) {
         WriteLog("文件[%s]MD5不一致，下载失败", url.c_str());
         DeleteFileA(partial.c_str());

@@ -204,6 +204,6 @@ SelfUpdateOutcome RunSelfUpdate(ISelfUpdateHost& host, const std::string& consol
 bool SelfUpdateThread(HWND mainWindow, const char* consoleVersion)
 {
     CMainWindowUpdateHost host(mainWindow);
-    RunSelfUpdate(host, consoleVersion, kUpdateFolderWaitMs);
+    RunSelfUpdate(host, consoleVersion, UpdateFolderWaitMs());
     return false;
 }

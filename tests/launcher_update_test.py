@@ -16,14 +16,16 @@ from cryptography.hazmat.primitives import serialization
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
-from http_peer import make_ca, make_server_cert  # noqa: E402
+from http_peer import make_ca, make_server_cert, send_endless, send_trickle  # noqa: E402
 
 LAUNCHER = os.path.join(peerkit.BINARY_DIR, "launcher", "TesselMgrLauncher.exe")
 # Records its command line in "<its path>.cmdline" and, started as the launcher starts the console, ends.
 PROBE = os.path.join(peerkit.BINARY_DIR, "foundation", "TarvoProbe.exe")
 PREFIX = "/zol/downapp/TesselMgr/"
 SERVER_LIFETIME = 240
-HANG_LIMIT = 60
+# Long enough that a run without download limits would outlast the tests' checks, short enough
+# that such a run still ends within run_program's time-out.
+TRICKLE_SECONDS = 15
 
 
 def md5(data):
@@ -32,29 +34,32 @@ def md5(data):
 
 class UpdateServer:
     """Serves fixed bodies under the manifest prefix on an ephemeral 127.0.0.1 port and notes each path.
-    Paths in `hanging` get their whole length announced and half the body, then the connection
-    stays open until `release` is set. With a TLS context it serves https."""
+    Paths in `trickling` get their whole length announced and then 2 KB of the body a second, for
+    at most the seconds given; paths in `endless` get bytes without end, and `sent` keeps the most
+    that one such request got out. With a TLS context it serves https."""
 
     def __init__(self, files, tls=None):
         self.files = files
         self.requests = []
-        self.hanging = set()
-        self.release = threading.Event()
+        self.trickling = {}
+        self.endless = set()
+        self.sent = {}
         owner = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 owner.requests.append(self.path)
                 body = owner.files.get(self.path)
+                if body is not None and self.path in owner.trickling:
+                    send_trickle(self, body, owner.trickling[self.path])
+                    return
+                if self.path in owner.endless:
+                    owner.sent[self.path] = max(owner.sent.get(self.path, 0), send_endless(self))
+                    return
                 self.send_response(200 if body is not None else 404)
                 body = body if body is not None else b"no such file"
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
-                if self.path in owner.hanging:
-                    self.wfile.write(body[:len(body) // 2])
-                    self.wfile.flush()
-                    owner.release.wait(HANG_LIMIT)
-                    return
                 self.wfile.write(body)
 
             def log_message(self, *args):
@@ -73,7 +78,6 @@ class UpdateServer:
         self.stopper.start()
 
     def close(self):
-        self.release.set()
         self.stopper.cancel()
         self.server.shutdown()
         self.server.server_close()
@@ -143,6 +147,10 @@ class LauncherUpdateTest(unittest.TestCase):
         with open(self.path(*parts), "rb") as f:
             return f.read()
 
+    def update_folder(self):
+        return sorted(os.path.relpath(os.path.join(folder, name), self.path("update"))
+                      for folder, _, names in os.walk(self.path("update")) for name in names)
+
     def run_launcher(self, server=None):
         record = self.path("TesselMgr.exe.cmdline")
         if os.path.exists(record):
@@ -197,29 +205,67 @@ class LauncherUpdateTest(unittest.TestCase):
         whole = os.urandom(512 * 1024)
         self.server.files[PREFIX + "TesselMgr.txt"] = section("big", md5(whole), "big.dat").encode("gbk")
         self.server.files[PREFIX + "big.dat"] = whole
-        self.server.hanging.add(PREFIX + "big.dat")
+        # At 2 KB a second the transfer is surely under way when the launcher is killed.
+        self.server.trickling[PREFIX + "big.dat"] = 120
+        partial = self.path("update", "big.dat.part")
         launcher = subprocess.Popen([peerkit.WINE64, self.path("TesselMgrLauncher.exe")], cwd=self.folder,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             deadline = time.monotonic() + 90
-            while PREFIX + "big.dat" not in self.server.requests:
-                self.assertLess(time.monotonic(), deadline, "the launcher never asked for the file")
+            while not (os.path.exists(partial) and os.path.getsize(partial) > 0):
+                self.assertLess(time.monotonic(), deadline, "the launcher never wrote the partial file")
                 time.sleep(0.1)
-            # Half the body has gone out; give the launcher time to write it.
-            time.sleep(2)
         finally:
             launcher.kill()
             launcher.wait(30)
+        kept = self.read("update", "big.dat.part")
+        self.assertTrue(0 < len(kept) < len(whole), len(kept))
+        self.assertEqual(whole[:len(kept)], kept)
         self.assertFalse(os.path.exists(self.path("update", "big.dat")))
 
-        self.server.hanging.clear()
-        self.server.release.set()
+        del self.server.trickling[PREFIX + "big.dat"]
         self.run_launcher()
         self.assertFalse(os.path.exists(self.path("big.dat")))
         self.assertEqual(whole, self.read("update", "big.dat"))
+        self.assertFalse(os.path.exists(partial))
 
         self.run_launcher()
         self.assertEqual(whole, self.read("big.dat"))
+
+    def test_trickling_files_share_one_download_time_limit(self):
+        self.write_settings(self.server.url, "DownloadTimeLimit=4\n")
+        first, second = os.urandom(256 * 1024), os.urandom(256 * 1024)
+        self.server.files[PREFIX + "TesselMgr.txt"] = (section("first", md5(first), "first.dat")
+                                                       + section("second", md5(second), "second.dat")).encode("gbk")
+        for name, data in (("first.dat", first), ("second.dat", second)):
+            self.server.files[PREFIX + name] = data
+            self.server.trickling[PREFIX + name] = TRICKLE_SECONDS
+
+        started = time.monotonic()
+        command_line = self.run_launcher()
+        elapsed = time.monotonic() - started
+
+        self.assertTrue(command_line.endswith(" TesselMgrLauncher"), command_line)
+        self.assertLess(elapsed, TRICKLE_SECONDS, "the run outlasted a trickle")
+        self.assertEqual(1, self.server.requests.count(PREFIX + "first.dat"), "no attempt after the limit")
+        self.assertNotIn(PREFIX + "second.dat", self.server.requests, "the limit is for the whole pass")
+        self.assertEqual(["TesselMgr.txt"], self.update_folder())
+        log = self.log_text()
+        self.assertIn(f"文件[{self.server.url}{PREFIX}first.dat]MD5不一致，下载失败", log)
+        self.assertIn(f"下载时间已用完，文件{self.server.url}{PREFIX}second.dat下次再下载", log)
+
+    def test_endless_file_is_cut_at_the_size_limit(self):
+        self.write_settings(self.server.url, "DownloadSizeLimit=1\n")
+        self.server.files[PREFIX + "TesselMgr.txt"] = section("endless", md5(b"x"), "endless.dat").encode("gbk")
+        self.server.endless.add(PREFIX + "endless.dat")
+
+        self.run_launcher()
+
+        self.assertEqual(3, self.server.requests.count(PREFIX + "endless.dat"))
+        # 1 MB and what the sockets' buffers took in; without the limit, 64 MB.
+        self.assertLess(self.server.sent[PREFIX + "endless.dat"], 24 * 1024 * 1024)
+        self.assertEqual(["TesselMgr.txt"], self.update_folder())
+        self.assertIn(f"文件[{self.server.url}{PREFIX}endless.dat]MD5不一致，下载失败", self.log_text())
 
     def test_https_update_server_is_verified(self):
         ca_key, ca_cert = make_ca("Launcher Test CA")

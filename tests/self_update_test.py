@@ -1,7 +1,7 @@
 """Runs the console's self-update tests from an installation folder.
 
 Announcements come from the stand-in web service, packages from the stand-in HTTP/HTTPS peer
-(which can cut a transfer); settings.ini's CaBundle trusts the test CAs of both. A copy of the
+(which can cut a transfer, trickle or send without end); settings.ini's CaBundle trusts the test CAs of both. A copy of the
 probe program stands for the tray program that an update replaces.
 """
 import json
@@ -30,7 +30,8 @@ def main():
                 open(os.path.join(packages, "ca.pem"), "rb") as package_ca:
             trusted.write(package_ca.read())
         with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-            ini.write("[Tarvo]\n" + service.settings_lines())
+            # Download limits short enough for a trickling or endless package to show them.
+            ini.write("[Tarvo]\n" + service.settings_lines() + "DownloadTimeLimit=8\nDownloadSizeLimit=32\n")
         env = {"TARVO_PEER_" + kind.upper(): base for kind, base in bases.items()}
         failed = peerkit.run_gtest(os.path.join(folder, os.path.basename(exe)), env=env, timeout=360)
     sys.exit(1 if failed else 0)

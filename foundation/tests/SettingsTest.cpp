@@ -61,3 +61,35 @@ TEST(SettingsTest, MissingFileGivesEmptySettingsAndNoBundle)
     EXPECT_EQ("", s.sharedKey);
     EXPECT_EQ("", s.caBundle);
 }
+
+TEST(SettingsTest, DownloadLimitsTakeOnlyWholeNumbersInRangeAndElseKeepTheBuiltInOnes)
+{
+    const unsigned long kBuiltInMs = 10 * 60 * 1000;
+    const unsigned long long kMegabyte = 1024 * 1024;
+    const unsigned long long kBuiltInBytes = 256 * kMegabyte;
+    struct Case {
+        const char* time;
+        const char* size;
+        unsigned long timeLimitMs;
+        unsigned long long sizeLimitBytes;
+    } cases[] = {
+        {nullptr, nullptr, kBuiltInMs, kBuiltInBytes},
+        {"4", "2", 4000, 2 * kMegabyte},
+        {"86400", "4096", 86400000, 4096 * kMegabyte},
+        {"86401", "4097", kBuiltInMs, kBuiltInBytes},
+        {"0", "0", kBuiltInMs, kBuiltInBytes},
+        {"-5", "+5", kBuiltInMs, kBuiltInBytes},
+        {"12x", "1.5", kBuiltInMs, kBuiltInBytes},
+        {"99999999999999999999999", "18446744073709551617", kBuiltInMs, kBuiltInBytes},
+    };
+    for (const Case& c : cases) {
+        std::string body = "[Tarvo]\n";
+        if (c.time)
+            body += std::string("DownloadTimeLimit=") + c.time + "\nDownloadSizeLimit=" + c.size + "\n";
+        std::string path = WriteIni("tarvo-settings-limits.ini", body);
+        DownloadLimits limits = LoadDownloadLimitsFrom(path);
+        EXPECT_EQ(c.timeLimitMs, limits.timeLimitMs) << body;
+        EXPECT_EQ(c.sizeLimitBytes, limits.sizeLimitBytes) << body;
+        DeleteFileA(path.c_str());
+    }
+}

@@ -34,7 +34,7 @@ public:
         runs.emplace_back(exe, args);
         return startResults.empty() ? true : TakeFirst(startResults);
     }
-    void Download(const std::string& url, const std::string& filePath) override
+    void Download(const std::string& url, const std::string& filePath, DWORD) override
     {
         downloads.push_back(url);
         auto served = files.find(url);

@@ -17,6 +17,9 @@ Paths (the same on every server; every request is counted under its path):
   /stall                200 "late" after 8 s
   /files/<name>         200 with the bytes of <dir>/<name>
   /cut/<name>           200 announcing the whole length of <dir>/<name>, then half of it and the end
+  /trickle/<s>/<id>     200 announcing 1 MB, then 2 KB a second (never "stalled") for <s> seconds and the end
+  /endless/<id>         200 without a length, then bytes as fast as they go (up to 64 MB) until the client goes
+  /sent/<path>          200 with the most bytes that one /endless request of /<path> got out
   /hits/<path>          200 with the number of requests seen for /<path>
   /cookies/set?c=<v>... 200 page answering one Set-Cookie header per c parameter (URL-encoded)
   /cookies/show         200 page whose title is the request's Cookie header ("none" without one)
@@ -39,6 +42,11 @@ from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import NameOID
 
 STALL_SECONDS = 8
+TRICKLE_BYTES_PER_SECOND = 2048
+TRICKLE_LENGTH = 1024 * 1024
+ENDLESS_CHUNK = 64 * 1024
+# Bounds a test run whose client takes it all.
+ENDLESS_BYTES = 64 * 1024 * 1024
 
 
 def _name(common_name):
@@ -89,17 +97,62 @@ def make_server_cert(ca_key, ca_cert, dns_names, ips, folder, stem):
     return context
 
 
+def send_trickle(handler, body, seconds):
+    """Answers 200 with body's length, then sends body a little every second for at most `seconds`
+    (or until the client goes) and ends the connection."""
+    handler.send_response(200)
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    handler.close_connection = True
+    end = time.monotonic() + seconds
+    sent = 0
+    try:
+        while sent < len(body) and time.monotonic() < end:
+            handler.wfile.write(body[sent:sent + TRICKLE_BYTES_PER_SECOND])
+            handler.wfile.flush()
+            sent += TRICKLE_BYTES_PER_SECOND
+            time.sleep(1)
+    except OSError:
+        pass
+
+
+def send_endless(handler):
+    """Answers 200 without a length and sends as fast as the client takes, until it goes or
+    ENDLESS_BYTES went out; returns the bytes sent."""
+    handler.send_response(200)
+    handler.end_headers()
+    handler.close_connection = True
+    chunk = b"\x5a" * ENDLESS_CHUNK
+    sent = 0
+    try:
+        while sent < ENDLESS_BYTES:
+            handler.wfile.write(chunk)
+            sent += len(chunk)
+    except OSError:
+        pass
+    return sent
+
+
 class State:
     def __init__(self, folder):
         self.folder = folder
         self.lock = threading.Lock()
         self.hits = {}
+        self.sent = {}
         self.http_base = ""
 
     def count(self, path):
         with self.lock:
             self.hits[path] = self.hits.get(path, 0) + 1
             return self.hits[path]
+
+    def note_sent(self, path, count):
+        with self.lock:
+            self.sent[path] = max(self.sent.get(path, 0), count)
+
+    def most_sent(self, path):
+        with self.lock:
+            return self.sent.get(path, 0)
 
     def seen(self, path):
         with self.lock:
@@ -161,6 +214,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(200, f.read())
         elif kind == "cut":
             self.reply_half()
+        elif kind == "trickle" and len(parts) == 3:
+            send_trickle(self, bytes(range(256)) * (TRICKLE_LENGTH // 256), float(parts[1]))
+        elif kind == "endless":
+            state.note_sent(self.path, send_endless(self))
+        elif kind == "sent":
+            self.reply(200, str(state.most_sent("/" + "/".join(parts[1:]))).encode())
         elif kind.startswith("cookies"):
             self.answer_cookies()
         elif kind == "hits":

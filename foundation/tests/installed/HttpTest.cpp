@@ -145,6 +145,20 @@ TEST(HttpTest, StalledServerTimesOut)
     EXPECT_EQ("", out);
 }
 
+// The peer sends as fast as it can, and up to 64 MB: four times what an answer may hold.
+TEST(HttpTest, AnswerBeyondTheBodyLimitFailsThereInsteadOfGrowing)
+{
+    const size_t kBodyLimit = 16 * 1024 * 1024;
+    for (Method method : {Method::Get, Method::Post}) {
+        const std::string path = std::string("endless/") + Name(method);
+        std::string out;
+        EXPECT_EQ(22, Request(method, path, PlainBase(), out, "x")) << Name(method);
+        EXPECT_LE(out.size(), kBodyLimit) << Name(method);
+        EXPECT_GT(out.size(), kBodyLimit - 1024 * 1024) << Name(method) << ": the limit, not the time-out, ended it";
+        EXPECT_EQ(2, Hits("/" + path));
+    }
+}
+
 TEST(HttpTest, WriteCallbacksRefuseMissingTargets)
 {
     const char data[] = "abc";
@@ -207,6 +221,46 @@ TEST(DownloadTest, FileThatCannotBeCreatedIsReportedAfterThreeAttempts)
               DownloadFile(PlainBase() + "/echo/never-fetched", GetExeDir() + "\\no such folder\\file.bin"));
     EXPECT_GE(ElapsedMs(start), 2000u);
     EXPECT_EQ(0, Hits("/echo/never-fetched"));
+}
+
+// settings.ini: DownloadTimeLimit=6. The peer sends 2 KB a second, never slow enough to count as
+// stalled, for 15 s: each attempt would last that long and then fail short of the announced length.
+TEST(DownloadTest, TricklingServerIsLeftAtTheWholeTimeLimitWithoutFurtherAttempts)
+{
+    struct Case {
+        const char* id;
+        DWORD limitMs; // 0: the settings' limit
+        DWORD expectedMs;
+    } cases[] = {
+        {"settings", 0, 6000},
+        {"within", 2500, 2500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string path = std::string("/trickle/15/") + c.id;
+        const std::string target = GetExeDir() + "\\trickled.bin";
+        const DWORD start = GetTickCount();
+        const std::string text = c.limitMs ? DownloadFileWithin(PlainBase() + path, target, c.limitMs)
+                                           : DownloadFile(PlainBase() + path, target);
+        const DWORD elapsed = ElapsedMs(start);
+        EXPECT_EQ(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), text);
+        EXPECT_GE(elapsed, c.expectedMs - 200);
+        EXPECT_LT(elapsed, c.expectedMs + 2500);
+        EXPECT_EQ(1, Hits(path));
+        const size_t kept = ReadFile(target).size();
+        EXPECT_GT(kept, 0u) << "the attempt was cut while under way";
+        EXPECT_LT(kept, 1024u * 1024u);
+    }
+}
+
+// settings.ini: DownloadSizeLimit=2 (MB); oversized.bin is 3 MB, the endless body up to 64 MB.
+TEST(DownloadTest, BodiesBeyondTheSizeLimitAreCutThere)
+{
+    for (const char* path : {"/endless/download", "/files/oversized.bin"}) {
+        const std::string target = GetExeDir() + "\\oversized.bin.part";
+        EXPECT_EQ(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED), DownloadFile(PlainBase() + path, target)) << path;
+        EXPECT_LE(ReadFile(target).size(), 2u * 1024 * 1024) << path;
+    }
 }
 
 // Wine's root store holds only the host's authorities, so here the system store can only be

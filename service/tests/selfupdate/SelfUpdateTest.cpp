@@ -287,12 +287,17 @@ TEST_F(SelfUpdateTest, CutOrUnverifiedDownloadsInstallNothing)
         const char* route;
         bool digestMatches;
         bool installs;
+        const char* err; // nullptr: not looked at
     } cases[] = {
-        {"cut", "HTTP", "cut", true, false},
-        {"wrongdigest", "HTTP", "files", false, false},
-        {"untrusted", "UNKNOWN_CA", "files", true, false},
-        {"otherhost", "WRONG_HOST", "files", true, false},
-        {"tls", "HTTPS", "files", true, true},
+        {"cut", "HTTP", "cut", true, false, nullptr},
+        {"wrongdigest", "HTTP", "files", false, false, nullptr},
+        {"untrusted", "UNKNOWN_CA", "files", true, false, nullptr},
+        {"otherhost", "WRONG_HOST", "files", true, false, nullptr},
+        {"tls", "HTTPS", "files", true, true, "No error"},
+        // settings.ini: DownloadTimeLimit=8, DownloadSizeLimit=32 (MB); 2 KB a second for 20 s,
+        // and up to 64 MB as fast as it goes.
+        {"trickle", "HTTP", "trickle/20", true, false, "Timeout was reached"},
+        {"endless", "HTTP", "endless", true, false, "Maximum file size exceeded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +320,7 @@ TEST_F(SelfUpdateTest, CutOrUnverifiedDownloadsInstallNothing)
         EXPECT_EQ(c.installs, FileExists(Installed(file)));
         std::string text = log.NewText();
         EXPECT_NE(std::string::npos, text.find("DownFile url=" + Url(c.kind, c.route, zip) + ",md5=" +
-                                               Md5String("stale") + ",err="))
+                                               Md5String("stale") + ",err=" + (c.err ? c.err : "")))
             << text;
         EXPECT_EQ(!c.installs, text.find("下载文件:" + exeDir + "\\update\\TesselMgr.zipMd5校验失败") !=
                                    std::string::npos);
@@ -402,6 +407,34 @@ TEST_F(SelfUpdateTest, UpdateFolderHeldByTheLauncherIsLeftAlone)
     EXPECT_TRUE(FileExists(Installed("waited.txt")));
     CloseHandle(taken);
     CloseHandle(release);
+}
+
+// A launcher whose download trickles keeps the folder only until its download time limit (8 s
+// here), and the console waits that long.
+TEST_F(SelfUpdateTest, FolderIsWaitedForWhileTheLauncherDownloadsWithinItsLimit)
+{
+    std::string md5 = Package("after.zip", {{"after_launcher.txt", "after"}});
+    Announce("2.1.9.0", md5, Url("HTTP", "files", "after.zip"), "", 0);
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::string launcherErr;
+    std::thread launcher([&] {
+        CUpdateFolderLock lock(kShortWaitMs);
+        EXPECT_TRUE(lock.Held());
+        SetEvent(taken);
+        launcherErr = DownloadFile(Url("HTTP", "trickle/20", "launcher-file"), exeDir + "\\update\\launcher.part");
+    });
+    WaitForSingleObject(taken, 10000);
+    CAnsweringHost host;
+    const ULONGLONG start = GetTickCount64();
+
+    EXPECT_EQ(kSelfUpdateRestarted, Run(host, UpdateFolderWaitMs()));
+
+    EXPECT_LT(GetTickCount64() - start, 13000u) << "the launcher's download outlived its limit";
+    EXPECT_TRUE(FileExists(Installed("after_launcher.txt")));
+    launcher.join();
+    EXPECT_EQ("Timeout was reached", launcherErr);
+    DeleteFileA((exeDir + "\\update\\launcher.part").c_str());
+    CloseHandle(taken);
 }
 
 TEST_F(SelfUpdateTest, ReplacedTrayProgramIsEnded)
