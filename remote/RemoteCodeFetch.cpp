@@ -7,6 +7,7 @@
 #include "JsonAccess.h"
 #include "KQVncAssemblyBase.h"
 #include "LogWriter.h"
+#include "OwnedMessage.h"
 #include "RemoteWindowMessages.h"
 #include "WebApiClient.h"
 
@@ -64,13 +65,16 @@ void ShowLoadingFailure(const std::string& errorText)
     if (!loading || !IsOwnWindow(loading))
         return;
     auto* text = new std::string(errorText);
+    // The window reads only a text noted in the process's record as lent with the message.
+    NoteHandedOutPointer(WM_LOADING_FAILED, text->c_str());
     DWORD_PTR result = 0;
     if (SendMessageTimeoutW(loading, WM_LOADING_FAILED, 0, reinterpret_cast<LPARAM>(text->c_str()),
                             SMTO_BLOCK | SMTO_ABORTIFHUNG, kLoadingSendTimeoutMs, &result)) {
+        ForgetHandedOutPointer(WM_LOADING_FAILED, text->c_str());
         delete text;
         return;
     }
-    // A message that timed out may still be handled later: its text stays valid for good.
+    // A message that timed out may still be handled later: its text stays valid and lent for good.
     WriteLog("[KQvnc]加载窗口未响应");
 }
 

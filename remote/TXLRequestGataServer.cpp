@@ -177,8 +177,8 @@ int64_t CTXLRequestGataServer::GetLastDataTime()
     return m_lastDataTime;
 }
 
-void CTXLRequestGataServer::SetLastDataTime(int64_t seconds)
+void CTXLRequestGataServer::SetLastDataTime(int64_t time)
 {
     CLock hold(m_dataTimeLock);
-    m_lastDataTime = seconds;
+    m_lastDataTime = time;
 }

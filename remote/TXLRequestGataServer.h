@@ -53,9 +53,10 @@ public:
     std::string GetCurrentServer();
     std::string GetGateAddress();
 
-    // When the viewed server's data last arrived (seconds since 1970); 0 = never.
+    // When the viewed server's data last arrived, on the owner's clock (the tick count in
+    // milliseconds); 0 = never.
     int64_t GetLastDataTime();
-    void SetLastDataTime(int64_t seconds);
+    void SetLastDataTime(int64_t time);
     // The owner keeps its copy of the gate address under the same lock.
     void EnterAddressLock();
     void LeaveAddressLock();

@@ -76,7 +76,10 @@ LRESULT CLoadingDlg::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lPa
     } else if (message == WM_LOADING_SUCCESS) {
         OnSuccess();
     } else if (message == WM_LOADING_FAILED) {
-        OnFailed(reinterpret_cast<const char*>(lParam));
+        // Any program can send it: only a text this process lent with it is read.
+        if (const char* text = VouchedPointer<char>(message, lParam); text || !lParam) {
+            OnFailed(text);
+        }
     }
     return IWindowBase::HandleCustomMessage(message, wParam, lParam, handled);
 }

@@ -24,25 +24,13 @@ constexpr int kDialogSize = 135;
 // The account pop-up stands beside the left bar.
 constexpr int kLeftBarWidth = 60;
 
-// The messages whose lParam, unless null, points at what a thread of this process handed out.
-bool CarriesPointer(UINT message, WPARAM wParam)
+// Which request's window WM_MAIN_SHOW_LOADING opens.
+LoadingKind LoadingKindOf(WPARAM wParam, bool withGateRequest)
 {
-    switch (message) {
-    case WM_MAIN_JS_CALL:
-    case WM_MAIN_REMOTE_RETRY:
-    case WM_MAIN_GROUPS_LOADED:
-    case WM_MAIN_PENDING_COUNTS:
-    case WM_MAIN_ABNORMAL_NETBARS:
-    case WM_MAIN_RENAME_NETBAR:
-    case WM_MAIN_OPEN_NETBAR:
-    case WM_MAIN_LIST_MODE:
-    case WM_MAIN_ADD_HISTORY:
-        return true;
-    case WM_MAIN_SHOW_LOADING:
-        return wParam == 1;  // with wParam 0 lParam is the copy-mode flag
-    default:
-        return false;
+    if (wParam == 1) {
+        return withGateRequest ? LoadingKind::GateRequest : LoadingKind::ClientViewer;
     }
+    return wParam == 0 ? LoadingKind::ServerLaunch : LoadingKind::Unrequested;
 }
 
 }  // namespace
@@ -188,11 +176,8 @@ UiLib::CControlUI* DlgMain::SearchEdit() const
 
 LRESULT DlgMain::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
 {
-    if (lParam && CarriesPointer(message, wParam) && !IsHandedOutPointer(message, lParam)) {
-        // Posted by another program: the number points at nothing of ours.
-        handled = true;
-        return 0;
-    }
+    // Any program can post these: a pointer is read only once the record vouches for it, and a
+    // message with a number that is not ours is dropped.
     switch (message) {
     case WM_CLOSE:
         Close(1);
@@ -241,21 +226,24 @@ LRESULT DlgMain::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam,
         ShowFeedBackDlg(handled);
         return 0;
     case WM_MAIN_RENAME_NETBAR:
-        if (lParam) {
-            RenameNetbar(*reinterpret_cast<const NetbarInfo*>(lParam));
+        if (const NetbarInfo* record = VouchedPointer<NetbarInfo>(message, lParam)) {
+            RenameNetbar(*record);
         }
         break;
     case WM_MAIN_OPEN_NETBAR:
-        if (lParam) {
-            OpenNetbar(*reinterpret_cast<const NetbarInfo*>(lParam));
+        if (const NetbarInfo* record = VouchedPointer<NetbarInfo>(message, lParam)) {
+            OpenNetbar(*record);
         }
         break;
     case WM_MAIN_LIST_MODE:
-        SetListMode(wParam, reinterpret_cast<const char*>(lParam));
+        // Null asks for the mode alone.
+        if (const char* gid = VouchedPointer<char>(message, lParam); gid || !lParam) {
+            SetListMode(wParam, gid);
+        }
         break;
     case WM_MAIN_ADD_HISTORY:
-        if (lParam) {
-            AddHistory(reinterpret_cast<const char*>(lParam));
+        if (const char* gid = VouchedPointer<char>(message, lParam)) {
+            AddHistory(gid);
         }
         break;
     case WM_MAIN_REPORT_HISTORY:
@@ -309,17 +297,26 @@ void DlgMain::ShowFeedBackDlg(bool& handled)
 LRESULT DlgMain::ShowLoadingDlg(WPARAM wParam, LPARAM lParam)
 {
     // With wParam 1 the request is lent by the sender, who waits until the window has closed.
-    const auto* request = wParam == 1 ? reinterpret_cast<const std::string*>(lParam) : nullptr;
-    if (m_hLoadingWnd) {
-        ::SendMessageW(m_hLoadingWnd, WM_CLOSE, 0, 0);
+    const std::string* request = wParam == 1 ? VouchedPointer<std::string>(WM_MAIN_SHOW_LOADING, lParam) : nullptr;
+    if (wParam == 1 && lParam && !request) {
+        return 0;
+    }
+    if (HWND open = m_loading.Current()) {
+        ::SendMessageW(open, WM_CLOSE, 0, 0);
     }
     CLoadingDlg loading;
     LoadingRetryData data = {request ? request->data() : nullptr, request ? static_cast<int>(request->size()) : 0};
     loading.Configure(wParam, wParam == 1 ? (request ? reinterpret_cast<LPARAM>(&data) : 0) : lParam, m_hWnd);
-    SetLoadingWindow(loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize),
-                     loading.GetMode() == CLoadingDlg::kClientMode);
+    HWND window = loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+    if (!window) {
+        return 0;
+    }
+    // The outcome of the request it serves may have come already.
+    if (const UINT outcome = m_loading.Opened(window, LoadingKindOf(wParam, request != nullptr))) {
+        ::PostMessageW(window, outcome, 0, 0);
+    }
     loading.ShowModal();
-    SetLoadingWindow(nullptr, false);
+    m_loading.Closed(window);
     return 0;
 }
 

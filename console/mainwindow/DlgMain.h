@@ -17,6 +17,7 @@
 
 #include "HandleGateServerBase.h"
 #include "JsAsyncCall.h"
+#include "LoadingWindowOwner.h"
 #include "MainWindowEnvironment.h"
 #include "MainWindowRecords.h"
 #include "MainWindowWorkers.h"
@@ -42,7 +43,7 @@ public:
     static constexpr UINT_PTR kStartTimer = 1;          // 20 ms, once: the rest of the start
     static constexpr UINT_PTR kRemoteSessionTimer = 2;  // 1000 ms while a gate session is pending
     static constexpr UINT_PTR kSearchIdleTimer = 3;     // 10 ms while a search is shown
-    static constexpr int64_t kRemoteSessionTimeoutSeconds = 20;
+    static constexpr uint64_t kRemoteSessionTimeoutMs = 20000;
     static constexpr uint64_t kRefreshGapMs = 4000;
     static constexpr int kNoSavedTab = -1;
     static const wchar_t kTitle[];
@@ -118,9 +119,8 @@ public:
     // Opens the loading window in server mode and gives it 500 ms to stand; the result names it
     // for ConfirmServerLoading.
     uint64_t ShowServerLoading(bool copyMode);
-    // Tells that loading window the launch succeeded once it stands (waiting a bounded time for
-    // it); nothing when it never came or has gone.
-    void ConfirmServerLoading(uint64_t shownBefore);
+    // Tells that loading window the launch succeeded, as soon as it stands; nothing when it has gone.
+    void ConfirmServerLoading(uint64_t loading);
     void SendPerformanceToken(const std::string& serverCode);
     // Fetches the pending counters once on a thread of its own.
     void StartPendingNumRefresh();
@@ -205,13 +205,9 @@ private:
     void ShowRemoteAssistDlg();
 
     // Gate handler and client remote launches.
-    // forGateRequest: the window of the last gate request, which its answer may have beaten.
-    void SetLoadingWindow(HWND loading, bool forGateRequest);
-    // True when a loading window was open.
-    bool CloseLoadingWindow();
-    // What an answer through the gate closes: the request's loading window, or the one that has
-    // yet to open for it. True when a loading window was open.
-    bool CloseGateLoadingWindow();
+    // Sends outcome to the loading window of that request; true when it was open. A window that
+    // has yet to open gets it as it opens.
+    bool SettleLoadingWindow(uint64_t loading, UINT outcome);
     // The last gate request pending again from now (a retry asks once more).
     void RenewRemoteSession();
     void StartForwardedLaunch(int toolType, const std::string& code);
@@ -221,14 +217,14 @@ private:
     // Ends the view (the watchdog's end only while the view it judged is still the current one);
     // true when one was on, the page then having had its blank chart.
     bool EndPerformanceView(const std::string& serverCode, std::optional<uint64_t> judgedView);
-    void CompleteTeamViewerRemote(std::string id, std::string password);
-    void LaunchVorpaClient(std::string code);
-    void LaunchTightVncRelay(std::string code);
+    // loading: the loading window's request of the gate request answered.
+    void CompleteTeamViewerRemote(std::string id, std::string password, uint64_t loading);
+    void LaunchVorpaClient(std::string code, uint64_t loading);
+    void LaunchTightVncRelay(std::string code, uint64_t loading);
     void RemoveDragHook();
 
     IMainWindowEnvironment& m_environment;
-    HWND m_hLoadingWnd = nullptr;
-    uint64_t m_loadingWindowsShown = 0;  // under the session lock, with m_hLoadingWnd
+    CLoadingWindowOwner m_loading;
     HANDLE m_hRefreshEvent = nullptr;
     CRITICAL_SECTION m_webTokenLock;
     std::string m_webToken;
@@ -269,11 +265,9 @@ private:
     int m_savedTab = kNoSavedTab;
     CRITICAL_SECTION m_sessionLock;
     RemoteSession m_remoteSession;
-    // Under the session lock: what the last gate request asked for, whether its loading window
-    // has opened, and whether its answer came before that.
+    // Under the session lock: what the last gate request asked for, and its loading window's request.
     std::optional<RemoteSession> m_lastGateRequest;
-    bool m_gateLoadingShown = false;
-    bool m_gateAnsweredFirst = false;
+    uint64_t m_gateLoading = 0;
     std::string m_gateAddress;
     UiLib::CControlUI* m_allNetbarFlag = nullptr;
     UiLib::CControlUI* m_historyFlag = nullptr;

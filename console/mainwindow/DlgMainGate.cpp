@@ -11,12 +11,14 @@
 #include "GateHandlerText.h"
 #include "GateProtocol.h"
 #include "LogWriter.h"
+#include "OwnedMessage.h"
 #include "Settings.h"
+#include "WindowMessages.h"
 
 namespace {
 
 constexpr int kWatchdogEveryTicks = 6;
-constexpr int64_t kSilentViewSeconds = 17;
+constexpr int64_t kSilentViewMs = 17000;
 constexpr size_t kServerCodeOffset = 8;
 
 // The zero-terminated text at offset of a received packet, never read past its end.
@@ -57,7 +59,9 @@ bool DlgMain::OnTick()
     if (lastData == 0) {
         return false;
     }
-    if (m_environment.Now() - lastData > kSilentViewSeconds && EndPerformanceView(std::string(), judgedView)) {
+    // On the tick count: a wall clock set back or forward neither keeps a silent view nor ends a live one.
+    if (static_cast<int64_t>(m_environment.TickMs()) - lastData > kSilentViewMs &&
+        EndPerformanceView(std::string(), judgedView)) {
         WriteLog("[GateServer]代理端15秒内没收到服务端性能数据,自动关闭查看性能数据");
     }
     return false;
@@ -87,8 +91,8 @@ void DlgMain::SetPerformanceViewing(const std::string& serverCode, bool on)
     {
         CLock hold(m_viewLock);
         view = ++m_viewGeneration;
-        m_gateClient.SetLastDataTime(m_environment.Now());
         m_viewingPerformance = true;
+        m_gateClient.SetLastDataTime(static_cast<int64_t>(m_environment.TickMs()));
     }
     // Its requests take up to a second, during which the view may end.
     m_gateClient.StartViewPerformance(serverCode);
@@ -149,7 +153,7 @@ bool DlgMain::OnPerformancePacket(const UdpPacket* packet)
                                           packet->senderPort)) {
         return false;
     }
-    m_gateClient.SetLastDataTime(m_environment.Now());
+    m_gateClient.SetLastDataTime(static_cast<int64_t>(m_environment.TickMs()));
     OnPerformanceData(PacketText(*packet, kGateFragmentOffset).c_str());
     return false;
 }
@@ -192,14 +196,14 @@ void DlgMain::OnGateAddress(const std::string& address)
 
 void DlgMain::OnRetryRemote(WPARAM length, LPARAM data)
 {
-    // Only the loading window of a gate request offers a retry, and it always sends its bytes.
-    if (!data || length == 0 || length > static_cast<WPARAM>(kGateLargestPayload) + 1) {
+    // Only the loading window of a gate request offers a retry, and it always lends its bytes.
+    const auto* bytes = VouchedPointer<unsigned char>(WM_MAIN_REMOTE_RETRY, data);
+    if (!bytes || length == 0 || length > static_cast<WPARAM>(kGateLargestPayload) + 1) {
         return;
     }
     // Timer 2 may have given the first request up: the retry's answer finds a session pending.
     RenewRemoteSession();
     // The bytes are the loading window's only during this call; the send runs on its own thread.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     std::vector<unsigned char> packet(bytes, bytes + length);
     m_environment.StartDetached("RetryGateRequest", [this, packet] {
         m_gateClient.EnterAddressLock();

@@ -56,55 +56,15 @@ HWND FindChildTitled(HWND parent, const wchar_t* title)
 
 void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
 
-HWND DlgMain::GetLoadingWindow()
-{
-    CLock hold(m_sessionLock);
-    return m_hLoadingWnd;
-}
+HWND DlgMain::GetLoadingWindow() { return m_loading.Current(); }
 
-void DlgMain::SetLoadingWindow(HWND loading, bool forGateRequest)
+bool DlgMain::SettleLoadingWindow(uint64_t loading, UINT outcome)
 {
-    bool answeredFirst = false;
-    {
-        CLock hold(m_sessionLock);
-        m_hLoadingWnd = loading;
-        if (loading) {
-            ++m_loadingWindowsShown;
-        }
-        if (loading && forGateRequest) {
-            m_gateLoadingShown = true;
-            answeredFirst = m_gateAnsweredFirst;
-        }
+    HWND window = m_loading.Settle(loading, outcome);
+    if (window) {
+        SendMessageTimeoutW(window, outcome, 0, 0, SMTO_ABORTIFHUNG, kWindowSendTimeoutMs, nullptr);
     }
-    if (answeredFirst) {
-        ::PostMessageW(loading, WM_CLOSE, 0, 0);
-    }
-}
-
-bool DlgMain::CloseGateLoadingWindow()
-{
-    {
-        CLock hold(m_sessionLock);
-        if (!m_gateLoadingShown) {
-            // The answer came before the request's loading window: that one closes as it stands.
-            m_gateAnsweredFirst = true;
-            return false;
-        }
-    }
-    return CloseLoadingWindow();
-}
-
-bool DlgMain::CloseLoadingWindow()
-{
-    HWND loading = nullptr;
-    {
-        CLock hold(m_sessionLock);
-        loading = m_hLoadingWnd;
-    }
-    if (loading) {
-        SendMessageTimeoutW(loading, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, kWindowSendTimeoutMs, nullptr);
-    }
-    return loading != nullptr;
+    return window != nullptr;
 }
 
 bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::string& gid, bool viewOnly)
@@ -117,7 +77,10 @@ bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::strin
         WriteLog("[RemoteClient]客户端地址格式错误,未启动远程工具");
         return false;
     }
-    PostMessageW(WM_MAIN_SHOW_LOADING, 1, 0);
+    const uint64_t loading = m_loading.Request(LoadingKind::ClientViewer);
+    if (!PostMessageW(WM_MAIN_SHOW_LOADING, 1, 0)) {
+        m_loading.Withdraw(loading);
+    }
     std::string code;
     // Without a code the loading window stays; it shows the failure once its animation gives up.
     if (!CWebApiClient::GetRemoteCode(gid, clientIp, GetWebToken(), code) || code.empty()) {
@@ -140,7 +103,7 @@ bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::strin
     } else {
         WriteLog("[RemoteClient]远程码格式错误,未启动远程工具");
     }
-    CloseLoadingWindow();
+    SettleLoadingWindow(loading, WM_CLOSE);
     return launched;
 }
 
@@ -156,8 +119,6 @@ void DlgMain::BeginRemoteSession(const std::string& gid, const std::string& clie
     {
         CLock hold(m_sessionLock);
         m_lastGateRequest = request;
-        m_gateLoadingShown = false;
-        m_gateAnsweredFirst = false;
     }
     RenewRemoteSession();
 }
@@ -185,15 +146,23 @@ void DlgMain::RequestClientRemote(const std::string& clientIp, const std::string
         return;
     }
     const std::vector<unsigned char> packet = MakeForwardCommand(serverCode, json);
+    // Its answer may come before its loading window opens: it is named for that window first.
+    const uint64_t loading = m_loading.Request(LoadingKind::GateRequest);
+    {
+        CLock hold(m_sessionLock);
+        m_gateLoading = loading;
+    }
     m_gateClient.EnterAddressLock();
     const std::string gate = m_gateAddress;
     m_gateClient.LeaveAddressLock();
     m_gateClient.SendPacket(static_cast<int>(packet.size()), gate, packet.data(), 1);
     // The loading window keeps a copy for its retry; this thread waits until it has closed.
-    if (IsWindow(m_hWnd)) {
-        const std::string request(packet.begin(), packet.end());
-        SendLentPointer(m_hWnd, WM_MAIN_SHOW_LOADING, 1, &request);
+    if (!IsWindow(m_hWnd)) {
+        m_loading.Withdraw(loading);
+        return;
     }
+    const std::string request(packet.begin(), packet.end());
+    SendLentPointer(m_hWnd, WM_MAIN_SHOW_LOADING, 1, &request);
 }
 
 void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
@@ -209,6 +178,7 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
     if (toolType == RemoteToolVorpa && code.empty()) {
         return;
     }
+    uint64_t loading = 0;
     {
         // Only an answer to this console's pending request of that tool starts it, and only once.
         CLock hold(m_sessionLock);
@@ -220,17 +190,20 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
             return;
         }
         m_remoteSession.answered = true;
+        loading = m_gateLoading;
     }
     switch (toolType) {
     case RemoteToolTeamViewer:
-        m_environment.StartDetached("CompleteTeamViewerRemote",
-                                    [this, machineCode, password] { CompleteTeamViewerRemote(machineCode, password); });
+        m_environment.StartDetached("CompleteTeamViewerRemote", [this, machineCode, password, loading] {
+            CompleteTeamViewerRemote(machineCode, password, loading);
+        });
         break;
     case RemoteToolVorpa:
-        m_environment.StartDetached("LaunchVorpaClient", [this, code] { LaunchVorpaClient(code); });
+        m_environment.StartDetached("LaunchVorpaClient", [this, code, loading] { LaunchVorpaClient(code, loading); });
         break;
     default:
-        m_environment.StartDetached("LaunchTightVncRelay", [this, code] { LaunchTightVncRelay(code); });
+        m_environment.StartDetached("LaunchTightVncRelay",
+                                    [this, code, loading] { LaunchTightVncRelay(code, loading); });
         break;
     }
 }
@@ -262,28 +235,28 @@ void DlgMain::QueueSessionUsage(const char* remoteType, bool started)
     QueueRemoteUsage(*this, usage);
 }
 
-void DlgMain::CompleteTeamViewerRemote(std::string, std::string)
+void DlgMain::CompleteTeamViewerRemote(std::string, std::string, uint64_t loading)
 {
-    // Without a loading window the session is left to timer 2.
-    if (CloseGateLoadingWindow()) {
+    // Without the request's loading window open the session is left to timer 2.
+    if (SettleLoadingWindow(loading, WM_CLOSE)) {
         QueueSessionUsage(nullptr, true);
     }
     Sleep(1000);
     m_remoteBusy = false;
 }
 
-void DlgMain::LaunchVorpaClient(std::string code)
+void DlgMain::LaunchVorpaClient(std::string code, uint64_t loading)
 {
     // The tool reads its code from there.
     WriteRegString(AnsiToWideString(code), L"Software\\Vorpa\\LOGIN", HKEY_CURRENT_USER, L"AccessCode");
     RunAsAdministratorW(ConsoleToolPath(L"vorpa\\vorpaclient.exe").c_str(), L"");
-    CloseGateLoadingWindow();
+    SettleLoadingWindow(loading, WM_CLOSE);
     for (int i = 0; i < kVorpaSearchTries; ++i) {
         HWND tool = FindWindowW(nullptr, kVorpaWindowTitle);
         if (tool) {
             if (HWND button = FindChildTitled(tool, kVorpaAssistButton)) {
                 Sleep(kVorpaClickDelayMs);
-                CloseGateLoadingWindow();
+                SettleLoadingWindow(loading, WM_CLOSE);
                 SendMessageTimeoutW(tool, WM_COMMAND, kVorpaAssistCommand, reinterpret_cast<LPARAM>(button),
                                     SMTO_ABORTIFHUNG, kWindowSendTimeoutMs, nullptr);
             }
@@ -295,7 +268,7 @@ void DlgMain::LaunchVorpaClient(std::string code)
     m_remoteBusy = false;
 }
 
-void DlgMain::LaunchTightVncRelay(std::string code)
+void DlgMain::LaunchTightVncRelay(std::string code, uint64_t loading)
 {
     std::string machineCode;
     std::string password;
@@ -303,7 +276,7 @@ void DlgMain::LaunchTightVncRelay(std::string code)
     const bool launched = SplitCode(code, machineCode, password) &&
                           RelayViewerArguments(GetRemoteServerIp(), password, machineCode, false, arguments) &&
                           StartViewer(arguments, kMaxRemoteValueLength);
-    CloseGateLoadingWindow();
+    SettleLoadingWindow(loading, WM_CLOSE);
     QueueSessionUsage(ClientToolName(RemoteToolTightVnc), launched);
     Sleep(kLaunchEndPauseMs);
     m_remoteBusy = false;

@@ -80,8 +80,9 @@ void DlgMain::OnRemoteSessionTimer()
             KillTimer(m_hWnd, kRemoteSessionTimer);
             return;
         }
-        const int64_t elapsed = m_environment.Now() - m_remoteSession.startTime;
-        if (elapsed < 0 || elapsed <= kRemoteSessionTimeoutSeconds) {
+        // On the tick count: a wall clock set back or forward neither holds the report back nor
+        // brings it early.
+        if (m_environment.TickMs() - m_remoteSession.startTick <= kRemoteSessionTimeoutMs) {
             return;
         }
         KillTimer(m_hWnd, kRemoteSessionTimer);

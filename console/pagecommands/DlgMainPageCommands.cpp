@@ -3,7 +3,6 @@
 // the main-window operations the page commands use.
 #include "DlgMain.h"
 
-#include "CriticalSectionLock.h"
 #include "JsonAccess.h"
 #include "KQJ2CHandleBase.h"
 #include "LogWriter.h"
@@ -19,9 +18,6 @@ constexpr DWORD kJsCommandEndWaitMs = 15000;
 // szReq and szJson follow the callback id; a page that passes fewer arguments sends fewer.
 constexpr size_t kPageCallArguments = 3;
 constexpr uint32_t kLoadingSettleMs = 500;
-constexpr DWORD kLoadingWaitMs = 5000;
-constexpr DWORD kLoadingPollMs = 50;
-constexpr UINT kLoadingSendTimeoutMs = 5000;
 
 }  // namespace
 
@@ -111,41 +107,15 @@ void DlgMain::SendPageAnswer(int browserId, const std::string& answer)
 
 uint64_t DlgMain::ShowServerLoading(bool copyMode)
 {
-    uint64_t shown;
-    {
-        CLock hold(m_sessionLock);
-        shown = m_loadingWindowsShown;
+    const uint64_t loading = m_loading.Request(LoadingKind::ServerLaunch);
+    if (!::PostMessageW(m_hWnd, WM_MAIN_SHOW_LOADING, 0, copyMode ? 1 : 0)) {
+        m_loading.Withdraw(loading);
     }
-    ::PostMessageW(m_hWnd, WM_MAIN_SHOW_LOADING, 0, copyMode ? 1 : 0);
     m_environment.SleepMs(kLoadingSettleMs);
-    return shown;
+    return loading;
 }
 
-void DlgMain::ConfirmServerLoading(uint64_t shownBefore)
-{
-    // Only the window shown next is the one this launch opened; it may still be coming, or it
-    // may have come and gone already.
-    for (DWORD waited = 0;; waited += kLoadingPollMs) {
-        HWND loading = nullptr;
-        uint64_t shown;
-        {
-            CLock hold(m_sessionLock);
-            loading = m_hLoadingWnd;
-            shown = m_loadingWindowsShown;
-        }
-        if (shown > shownBefore) {
-            if (shown == shownBefore + 1 && loading) {
-                SendMessageTimeoutW(loading, WM_LOADING_SUCCESS, 0, 0, SMTO_ABORTIFHUNG, kLoadingSendTimeoutMs,
-                                    nullptr);
-            }
-            return;
-        }
-        if (waited >= kLoadingWaitMs) {
-            return;
-        }
-        Sleep(kLoadingPollMs);
-    }
-}
+void DlgMain::ConfirmServerLoading(uint64_t loading) { SettleLoadingWindow(loading, WM_LOADING_SUCCESS); }
 
 void DlgMain::SendPerformanceToken(const std::string& serverCode) { m_gateClient.SendToken(serverCode); }
 

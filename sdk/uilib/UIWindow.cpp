@@ -114,7 +114,9 @@ LRESULT CWindowWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CALLBACK CWindowWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWindowWnd* window = FromHandle(hwnd);
-    if (message == WM_NCCREATE) {
+    // Only the window's own creation, from Create with its object, comes before the object is
+    // attached; a WM_NCCREATE sent to a standing window carries someone else's pointer.
+    if (message == WM_NCCREATE && !window) {
         window = static_cast<CWindowWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         window->m_hWnd = hwnd;
         SetPropW(hwnd, kWindowProperty, window);

@@ -124,8 +124,10 @@ LRESULT IWindowBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return HitTest(lParam);
     case WM_GETMINMAXINFO: {
         SIZE minimum = m_pm.GetMinInfo();
+        // The system's own record: it refuses a post of this message and copies a send's record
+        // into this process.
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        if (minimum.cx > 0) {
+        if (info && minimum.cx > 0) {
             info->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
         }
         return 0;

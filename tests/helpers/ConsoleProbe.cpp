@@ -18,8 +18,9 @@
 //                                     presses and lets go of the left button at that point of the
 //                                     client area of the visible window of that title (and class);
 //                                     a negative coordinate counts from the right or bottom edge
-//   ConsoleProbe posttitle <title> <message> <ms> [wParam]
-//                                     like post, to the visible window of that title (a message box)
+//   ConsoleProbe posttitle <title> <message> <ms> [wParam [lParam]]
+//                                     like post, to the visible window of that title (a message box,
+//                                     the loading window); lParam as for postclass
 //   ConsoleProbe settext <class> <text> <ms>
 //                                     sets the text of the first visible edit of the console's
 //                                     window of that class, as typing it would
@@ -149,10 +150,10 @@ int PostToClass(const wchar_t* className, UINT message, DWORD ms, WPARAM wParam,
     return PostMessageW(window, message, wParam, lParam) ? 0 : 1;
 }
 
-int PostToTitle(const wchar_t* title, UINT message, DWORD ms, WPARAM wParam)
+int PostToTitle(const wchar_t* title, UINT message, DWORD ms, WPARAM wParam, LPARAM lParam)
 {
     HWND window = WaitForWindow(nullptr, ms, title);
-    return window && PostMessageW(window, message, wParam, 0) ? 0 : 1;
+    return window && PostMessageW(window, message, wParam, lParam) ? 0 : 1;
 }
 
 int Click(const wchar_t* title, int x, int y, DWORD ms, const wchar_t* className)
@@ -248,9 +249,10 @@ int wmain(int argc, wchar_t** argv)
     if ((argc == 6 || argc == 7) && wcscmp(argv[1], L"click") == 0)
         return Click(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), wcstoul(argv[5], nullptr, 10),
                      argc == 7 ? argv[6] : nullptr);
-    if ((argc == 5 || argc == 6) && wcscmp(argv[1], L"posttitle") == 0)
+    if (argc >= 5 && argc <= 7 && wcscmp(argv[1], L"posttitle") == 0)
         return PostToTitle(argv[2], wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10),
-                           argc == 6 ? wcstoul(argv[5], nullptr, 10) : 0);
+                           argc >= 6 ? wcstoul(argv[5], nullptr, 10) : 0,
+                           argc == 7 ? static_cast<LPARAM>(wcstoull(argv[6], nullptr, 0)) : 0);
     if (argc == 5 && wcscmp(argv[1], L"settext") == 0)
         return SetText(argv[2], argv[3], wcstoul(argv[4], nullptr, 10));
     if (argc >= 3 && wcscmp(argv[1], L"keep") == 0)
@@ -258,7 +260,7 @@ int wmain(int argc, wchar_t** argv)
     std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
                          " | keep <name>... | signin <account> <password> <ms>"
                          " | postclass <class> <message> <ms> [wParam [lParam]]"
-                         " | click <title> <x> <y> <ms> [class] | posttitle <title> <message> <ms> [wParam]"
+                         " | click <title> <x> <y> <ms> [class] | posttitle <title> <message> <ms> [wParam [lParam]]"
                          " | settext <class> <text> <ms>\n");
     return 2;
 }

@@ -1,7 +1,13 @@
 // The loading window: modes, animation, giving up, retry, success and failure.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <thread>
+
 #include "LoadingDlg.h"
+#include "OwnedMessage.h"
+#include "RemoteCodeFetch.h"
 #include "WindowTestSupport.h"
 
 using UiLib::Testing::PumpMessages;
@@ -9,6 +15,37 @@ using UiLib::Testing::PumpMessages;
 namespace {
 
 constexpr DWORD kDialogStyle = 0x96CA0000;
+const char kGbkError[] = "\xd4\xb6\xb3\xcc\xc2\xeb\xb2\xbb\xb4\xe6\xd4\xda";  // "远程码不存在" in GBK
+
+// Runs the console probe of the build (tests/helpers) with these arguments in a process of its
+// own; its exit code, or -1 when it did not start or end within 30 s.
+int RunConsoleProbe(const std::wstring& arguments)
+{
+    using DosName = WCHAR* (*)(const char*);
+    const char* build = std::getenv("TARVO_BINARY_DIR");
+    auto toDos = reinterpret_cast<DosName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
+    if (!build || !toDos) {
+        return -1;
+    }
+    WCHAR* probe = toDos((std::string(build) + "/tests/ConsoleProbe.exe").c_str());
+    if (!probe) {
+        return -1;
+    }
+    std::wstring commandLine = L"\"" + std::wstring(probe) + L"\" " + arguments;
+    HeapFree(GetProcessHeap(), 0, probe);
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return -1;
+    }
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.hProcess, &code);
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return static_cast<int>(code);
+}
 
 class LoadingTest : public ::testing::Test {
 protected:
@@ -170,8 +207,7 @@ TEST_F(LoadingTest, CopiedCodeShowsSuccessThenClosesByItself)
 TEST_F(LoadingTest, FailureShowsTheSendersTextAndStaysOpen)
 {
     HWND window = Open(0, 0);
-    std::string error = "\xd4\xb6\xb3\xcc\xc2\xeb\xb2\xbb\xb4\xe6\xd4\xda";  // "远程码不存在" in GBK
-    dialog.SendMessageW(WM_LOADING_FAILED, 0, reinterpret_cast<LPARAM>(error.c_str()));
+    SendLentPointer(window, WM_LOADING_FAILED, 0, kGbkError);
     EXPECT_EQ(L"远程码不存在", Text());
     EXPECT_EQ(L"images\\icon_lose.png", Image());
     // The animation stopped: the failure stays on screen and its timer is gone.
@@ -183,6 +219,21 @@ TEST_F(LoadingTest, FailureShowsTheSendersTextAndStaysOpen)
     EXPECT_EQ(L"", Text());
     PumpMessages(50);
     EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(LoadingTest, AFailureTextFromAnotherProgramIsNotReadWhileTheLaunchersOwnShows)
+{
+    HWND window = Open(0, 0);
+    // A number that points at nothing of this process.
+    ASSERT_EQ(0, RunConsoleProbe(L"posttitle Tarvo远程服务端加载动画 2025 5000 0 0x12345678"));
+    PumpMessages(200);
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_EQ(L"正在连接中,请稍后...", Text());
+    // The remote-code fetch sends its text from the page-command thread.
+    std::thread launcher([] { ShowLoadingFailure(kGbkError); });
+    UiLib::Testing::PumpUntil([this] { return Text() == L"远程码不存在"; }, 5000);
+    launcher.join();
+    EXPECT_EQ(L"远程码不存在", Text());
 }
 
 TEST_F(LoadingTest, CloseButtonAndEscapeCloseReturnIsSwallowed)

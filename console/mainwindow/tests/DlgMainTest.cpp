@@ -394,7 +394,7 @@ TEST(MainWindowRemoteHost, UsageRecordsQueueWithTheSignedInAccount)
     EXPECT_EQ("opt=put&mq=tarvo_remote&data=trv_gid=1", main.window.GetQueuedStatistics().front());
 }
 
-TEST(MainWindowTimers, PendingGateSessionIsReportedOnceAfterTwentySeconds)
+TEST(MainWindowTimers, PendingGateSessionIsReportedOnceMoreThanTwentySecondsOfTheTickCountLater)
 {
     MainWindowUnderTest main;
     RemoteSession session;
@@ -405,15 +405,22 @@ TEST(MainWindowTimers, PendingGateSessionIsReportedOnceAfterTwentySeconds)
     session.toolName = "TeamViewer";
     session.pcName = "PC1";
     main.window.SetRemoteSession(session);
-    main.environment.tick = 61000;
 
-    for (int64_t elapsed : {-5, 0, 20}) {
-        main.environment.now = session.startTime + elapsed;
+    struct Wait {
+        uint64_t tickMs;
+        int64_t clockShift;  // the wall clock against the tick count, in seconds
+    };
+    const Wait waits[] = {{40000, 0}, {60000, 0}, {41000, 86400}, {45000, -3600}};
+    for (const Wait& wait : waits) {
+        main.environment.tick = wait.tickMs;
+        main.environment.now = session.startTime + static_cast<int64_t>((wait.tickMs - 40000) / 1000) + wait.clockShift;
         SendMessageW(main.hwnd(), WM_TIMER, DlgMain::kRemoteSessionTimer, 0);
-        EXPECT_EQ(session.gid, main.window.GetRemoteSession().gid) << elapsed;
+        EXPECT_EQ(session.gid, main.window.GetRemoteSession().gid) << wait.tickMs << " " << wait.clockShift;
         EXPECT_TRUE(main.window.GetQueuedStatistics().empty());
     }
-    main.environment.now = session.startTime + 21;
+    // 21 s on, the wall clock set back an hour.
+    main.environment.tick = 61000;
+    main.environment.now = session.startTime + 21 - 3600;
     SendMessageW(main.hwnd(), WM_TIMER, DlgMain::kRemoteSessionTimer, 0);
     std::deque<std::string> queued = main.window.GetQueuedStatistics();
     ASSERT_EQ(1u, queued.size());

@@ -50,14 +50,14 @@ struct LiveWork {
 
 class FakeEnvironment : public IMainWindowEnvironment {
 public:
-    int64_t Now() override
+    int64_t Now() override { return now; }
+    uint64_t TickMs() override
     {
-        if (beforeNow) {
-            beforeNow();
+        if (beforeTick) {
+            beforeTick();
         }
-        return now;
+        return tick;
     }
-    uint64_t TickMs() override { return tick; }
     void StartDetached(const char* name, std::function<void()> body) override
     {
         if (live.workers.count(name)) {
@@ -110,9 +110,9 @@ public:
     }
 
     int64_t now = 1000000;
-    // Runs at every reading of the clock, on the reading thread: a test's way in between a
+    // Runs at every reading of the tick count, on the reading thread: a test's way in between a
     // reader's steps.
-    std::function<void()> beforeNow;
+    std::function<void()> beforeTick;
     uint64_t tick = 50000;
     std::vector<std::string> started;
     std::vector<std::function<void()>> bodies;  // what each started worker would run

@@ -216,6 +216,19 @@ TEST(ModalLoop, AWindowClosedByAMessageSentFromAnotherThreadEndsItsLoopAtOnce)
     closer.join();
 }
 
+TEST(WindowObject, AWindowCreationMessageSentToAStandingWindowLeavesItWithItsOwnObject)
+{
+    TestWindow window;
+    window.CreateShown();
+    // Any sender can pass a creation record naming an object of its own making.
+    CREATESTRUCTW record = {};
+    record.lpCreateParams = reinterpret_cast<void*>(0x12345678);
+    SendMessageW(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&record));
+    EXPECT_EQ(&window, CWindowWnd::FromHandle(window));
+    window.Close(4);
+    EXPECT_EQ(4u, window.ShowModal());
+}
+
 TEST(Keys, KeysFromAnEditReachTheFilterThenTheDefaultKeyHandlerOrTheEdit)
 {
     struct Case {

@@ -220,7 +220,7 @@ TEST_F(ClientRemoteRoads, TheLoadingWindowsRetrySendsItsBytesToTheGateOnceMoreAf
 {
     const size_t before = StartCount("tvnviewer.exe");
     main->window.BeginRemoteSession("G100", kAgentHost, "AA-BB", "TightVnc", "PC 1");
-    main->environment.now += 21;
+    main->environment.tick += 21000;
     ASSERT_TRUE(PumpUntilDone([] { return main->window.GetRemoteSession().startTime == 0; }));
     const std::vector<unsigned char> request =
         MakeForwardCommand("SRV0001", R"({"CommandCode":14,"ip":"127.0.0.1","type":4})");
@@ -253,6 +253,15 @@ TEST_F(ClientRemoteRoads, TheClientViewerConnectsDirectlyWhenTheAgentAnswersElse
         EXPECT_TRUE(launched) << c.gid;
         EXPECT_EQ(c.arguments, WaitForStart("tvnviewer.exe", before + 1)) << c.gid;
     }
+}
+
+TEST_F(ClientRemoteRoads, AViewerWindowThatOpensOnlyAfterTheViewerStartedClosesAsItOpens)
+{
+    const size_t before = StartCount("tvnviewer.exe");
+    // This thread runs the launch, so the loading window it posts for opens only once it ended.
+    EXPECT_TRUE(main->window.LaunchTightVncViewer(kAgentHost, "reach-enc", false));
+    EXPECT_TRUE(OnPageThread([] {})) << "the late loading window stayed";
+    EXPECT_NE("<none>", WaitForStart("tvnviewer.exe", before + 1));
 }
 
 TEST_F(ClientRemoteRoads, AClientCodeThatCouldAddAnArgumentStartsNoViewerAndClosesTheLoadingWindow)

@@ -157,7 +157,7 @@ TEST_F(GateHandler, ATightVncAnswerWhoseViewerIsRefusedQueuesOneRecordSayingSoAn
     }
     EXPECT_EQ(0, main.window.GetRemoteSession().startTime);
     // Timer 2 finds nothing pending.
-    main.environment.now += 30;
+    main.environment.tick += 30000;
     PumpMessages(1200);
     EXPECT_EQ(1u, main.window.GetQueuedStatistics().size());
 }
@@ -165,7 +165,7 @@ TEST_F(GateHandler, ATightVncAnswerWhoseViewerIsRefusedQueuesOneRecordSayingSoAn
 TEST_F(GateHandler, ARetryAfterTimerTwoGaveTheRequestUpAwaitsItsAnswerAgain)
 {
     Pending("TightVnc");
-    main.environment.now += 21;
+    main.environment.tick += 21000;
     PumpMessages(1300);
     ASSERT_EQ(1u, main.window.GetQueuedStatistics().size()) << "timer 2 reports the unanswered request";
     ASSERT_EQ(0, main.window.GetRemoteSession().startTime);
@@ -195,10 +195,6 @@ TEST_F(GateHandler, AnAnswerThatCameBeforeTheLoadingWindowClosesItAsItOpens)
                           {"TeamViewer", 2, "123#pw", "CompleteTeamViewerRemote"}};
     for (const Case& c : cases) {
         Pending(c.tool);
-        const UdpPacket answer = RemoteCodeAnswer(c.type, c.code);
-        main.window.OnForwardedMessage(&answer);
-        ASSERT_EQ(c.launch, main.environment.started.back()) << c.tool;
-        main.environment.bodies.back()();
         // The request's thread waits in its sent message until the loading window has closed; this
         // thread runs that window's modal loop, which a loading window that stays is closed from.
         std::atomic<bool> done{false};
@@ -207,6 +203,15 @@ TEST_F(GateHandler, AnAnswerThatCameBeforeTheLoadingWindowClosesItAsItOpens)
             main.window.RequestClientRemote("10.0.0.5", "SRV0001", c.type);
             done = true;
         });
+        // The request went to the gate and its window waits for this thread when the answer comes.
+        for (const DWORD start = GetTickCount(); !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE);) {
+            ASSERT_LT(GetTickCount() - start, 5000u) << c.tool << ": the loading window was never asked for";
+            Sleep(10);
+        }
+        const UdpPacket answer = RemoteCodeAnswer(c.type, c.code);
+        main.window.OnForwardedMessage(&answer);
+        ASSERT_EQ(c.launch, main.environment.started.back()) << c.tool;
+        main.environment.bodies.back()();
         std::thread guard([&] {
             for (const DWORD start = GetTickCount(); !done; Sleep(50)) {
                 if (GetTickCount() - start > 3000) {
@@ -220,6 +225,36 @@ TEST_F(GateHandler, AnAnswerThatCameBeforeTheLoadingWindowClosesItAsItOpens)
         guard.join();
         EXPECT_FALSE(stayed) << c.tool << ": the loading window stayed";
     }
+}
+
+TEST_F(GateHandler, ALateAnswerLeavesTheLoadingWindowOfAnotherRequestAlone)
+{
+    Pending("TeamViewer");
+    // The operator closes the request's loading window.
+    RunWhenWindowAppears(L"CLoadingDlg", [](HWND request) { PostMessageW(request, WM_CLOSE, 0, 0); });
+    std::atomic<bool> done{false};
+    std::thread page([&] {
+        main.window.RequestClientRemote("10.0.0.5", "SRV0001", 2);
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 10000);
+    page.join();
+    ASSERT_TRUE(done);
+    // A server launch's loading window stands when the request's answer comes, within 20 s.
+    bool stayed = false;
+    RunWhenWindowAppears(L"CLoadingDlg", [&](HWND server) {
+        const UdpPacket answer = RemoteCodeAnswer(2, "123#pw");
+        main.window.OnForwardedMessage(&answer);
+        if (main.environment.started.back() == "CompleteTeamViewerRemote") {
+            main.environment.bodies.back()();
+        }
+        stayed = IsWindow(server);
+        PostMessageW(server, WM_CLOSE, 0, 0);
+    });
+    SendMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, 0, 0);
+    EXPECT_TRUE(stayed) << "the answer closed the server's loading window";
+    EXPECT_TRUE(main.window.GetQueuedStatistics().empty()) << "the session was reported as answered";
+    EXPECT_NE(0, main.window.GetRemoteSession().startTime) << "left to timer 2";
 }
 
 TEST_F(GateHandler, BadForwardedMessagesStartNothing)
@@ -247,7 +282,7 @@ TEST_F(GateHandler, APendingSessionBegunOnThePageThreadIsReportedByTimerTwo)
     page.join();
     EXPECT_FALSE(KillTimer(main.hwnd(), DlgMain::kRemoteSessionTimer)) << "set on the page's thread";
     PumpMessages(50);
-    main.environment.now += 21;
+    main.environment.tick += 21000;
     PumpMessages(1300);
     const auto queued = main.window.GetQueuedStatistics();
     ASSERT_EQ(1u, queued.size());
@@ -299,12 +334,12 @@ TEST_F(GateHandler, TheWatchdogEndsASilentViewOnTheFirstSixthTickPastSeventeenSe
         main.window.OnTick();
     }
     main.window.SetPerformanceViewing("SILENT1", true);
-    main.environment.now += 17;
+    main.environment.tick += 17000;
     for (int i = 0; i < 6; ++i) {
         main.window.OnTick();
     }
     EXPECT_TRUE(main.environment.browser->scripts.empty()) << "17 s without data keep the view";
-    main.environment.now += 1;
+    main.environment.tick += 1000;
     for (int i = 0; i < 5; ++i) {
         main.window.OnTick();
     }
@@ -320,12 +355,58 @@ TEST_F(GateHandler, TheWatchdogEndsASilentViewOnTheFirstSixthTickPastSeventeenSe
     EXPECT_EQ(1u, main.environment.browser->scripts.size());
 }
 
+TEST_F(GateHandler, TheWatchdogJudgesSilenceOnTheTickCountWhateverTheWallClockDoes)
+{
+    struct Case {
+        const char* what;
+        int64_t clockShift;  // seconds
+        uint64_t silentMs;   // tick count since the view started
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a live view, the clock set forward an hour", 3600, 6000, false},
+        {"a silent view, the clock set back an hour", -3600, 18000, true},
+    };
+    for (const Case& c : cases) {
+        MainWindowUnderTest fresh;
+        fresh.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
+        fresh.window.SetPerformanceViewing("SRV0001", true);
+        fresh.environment.now += c.clockShift;
+        fresh.environment.tick += c.silentMs;
+        for (int i = 0; i < 6; ++i) {
+            fresh.window.OnTick();
+        }
+        EXPECT_EQ(c.ends, !fresh.environment.browser->scripts.empty()) << c.what;
+    }
+}
+
+TEST_F(GateHandler, AViewEndedBeforeItsRequestsNamedTheServerLeavesNoServerNamed)
+{
+    main.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
+    // The view ends (the watchdog, the page or the window's close, on another thread) once the start
+    // has counted it and before its requests name the server. The view lock lets this thread in.
+    bool ended = false;
+    main.environment.beforeTick = [&] {
+        if (!ended) {
+            ended = true;
+            main.environment.beforeTick = nullptr;
+            main.window.SetPerformanceViewing("", false);
+        }
+    };
+    main.window.SetPerformanceViewing("SRV0001", true);
+    ASSERT_TRUE(ended);
+    const size_t scripts = main.environment.browser->scripts.size();
+    const UdpPacket data = GatePacket("SRV0001", 1, R"("C":"5","M":"6")");
+    main.window.OnPerformancePacket(&data);
+    EXPECT_EQ(scripts, main.environment.browser->scripts.size()) << "the ended view's data reached the page";
+}
+
 TEST_F(GateHandler, AWatchdogRoundThatJudgedTheLastViewLeavesTheNextOneOnWithItsServer)
 {
     main.environment.RunWorker("OpenDashboardThread");  // the chart is drawn in the dashboard's page
     const char ended[] = "[GateServer]代理端15秒内没收到服务端性能数据,自动关闭查看性能数据";
     main.window.SetPerformanceViewing("SRVOLD1", true);
-    main.environment.now += 18;
+    main.environment.tick += 18000;
     for (int i = 0; i < 5; ++i) {
         main.window.OnTick();
     }
@@ -334,7 +415,7 @@ TEST_F(GateHandler, AWatchdogRoundThatJudgedTheLastViewLeavesTheNextOneOnWithIts
     std::atomic<bool> raced{false};
     std::atomic<bool> pageReadTheClock{false};
     std::thread page;
-    main.environment.beforeNow = [&] {
+    main.environment.beforeTick = [&] {
         if (raced.exchange(true)) {
             pageReadTheClock = true;
             return;
@@ -348,7 +429,7 @@ TEST_F(GateHandler, AWatchdogRoundThatJudgedTheLastViewLeavesTheNextOneOnWithIts
     const size_t endedBefore = LogLinesWith(ended);
     main.window.OnTick();
     page.join();
-    main.environment.beforeNow = nullptr;
+    main.environment.beforeTick = nullptr;
     EXPECT_EQ(endedBefore, LogLinesWith(ended)) << "the new view was ended";
     EXPECT_TRUE(main.environment.browser->scripts.empty()) << "the chart was blanked";
     const UdpPacket data = GatePacket("SRVNEW1", 1, R"("C":"5","M":"6")");
@@ -379,7 +460,7 @@ TEST_F(GateHandler, PerformanceDataReachesThePageOnlyFromTheGateForTheViewedServ
     EXPECT_TRUE(main.environment.browser->scripts.empty());
     EXPECT_EQ(failedBefore + 1, LogLinesWith(failed));
 
-    main.environment.now += 50;
+    main.environment.tick += 50000;
     const UdpPacket data = GatePacket("SRV0001", 1, fragment);
     main.window.OnPerformancePacket(&data);
     ASSERT_EQ(1u, main.environment.browser->scripts.size());

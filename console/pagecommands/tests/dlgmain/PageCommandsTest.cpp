@@ -400,29 +400,29 @@ TEST_F(PageCommands, SuccessReachesALoadingWindowThatStandsLate)
     EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
 }
 
-TEST_F(PageCommands, NoSuccessGoesToAWindowThatNeverCameOrHasGone)
+TEST_F(PageCommands, ASuccessReachesOnlyTheLoadingWindowOfItsOwnLaunch)
 {
-    // Never shown: the wait ends on its bound.
-    const DWORD start = GetTickCount();
-    main.window.ConfirmServerLoading(main.window.ShowServerLoading(false) + 5);
-    const DWORD waited = GetTickCount() - start;
-    EXPECT_GE(waited, 4500u);
-    EXPECT_LT(waited, 9000u);
-    // The posted request is still in the queue; its window comes, is closed, and is gone.
-    std::atomic<bool> stop{false};
-    std::thread closer([&] {
-        while (!stop) {
-            if (HWND loading = main.window.GetLoadingWindow()) {
-                PostMessageW(loading, WM_CLOSE, 0, 0);
-            }
-            Sleep(20);
-        }
-    });
-    const uint64_t before = main.window.ShowServerLoading(false);
+    // The first launch's window comes and the operator closes it; the next launch's window stands.
+    const uint64_t first = main.window.ShowServerLoading(false);
+    RunWhenWindowAppears(L"CLoadingDlg", [](HWND closed) { PostMessageW(closed, WM_CLOSE, 0, 0); });
     PumpMessages(300);
-    stop = true;
-    closer.join();
-    const DWORD again = GetTickCount();
-    main.window.ConfirmServerLoading(before);
-    EXPECT_LT(GetTickCount() - again, 1000u);
+    ASSERT_EQ(nullptr, main.window.GetLoadingWindow());
+    const uint64_t second = main.window.ShowServerLoading(false);
+    HWND standing = nullptr;
+    bool stayed = false;
+    RunWhenWindowAppears(L"CLoadingDlg", [&](HWND window) {
+        standing = window;
+        // The first launch's success and one that names no launch come late.
+        main.window.ConfirmServerLoading(first);
+        main.window.ConfirmServerLoading(second + 5);
+        RunSoon([&] {
+            stayed = IsWindow(standing);
+            main.window.ConfirmServerLoading(second);
+        }, 200);
+    });
+    PumpMessages(800);
+    ASSERT_NE(nullptr, standing);
+    EXPECT_TRUE(stayed) << "another launch's success closed the window";
+    EXPECT_FALSE(IsWindow(standing)) << "its own success did not close it";
+    EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
 }

@@ -17,6 +17,14 @@ bool ForgetHandedOutPointer(UINT message, const void* pointer);
 // Whether this process handed out lParam with that message and it has not been taken back.
 bool IsHandedOutPointer(UINT message, LPARAM lParam);
 
+// The receiver's side of a lent pointer, where it is cast: lParam as a T that may be read during
+// the call, or null for null and for a number this process did not hand out with that message.
+template <typename T>
+const T* VouchedPointer(UINT message, LPARAM lParam)
+{
+    return lParam && IsHandedOutPointer(message, lParam) ? reinterpret_cast<const T*>(lParam) : nullptr;
+}
+
 // Posts a heap copy of value as lParam; when the post fails the copy is freed here.
 template <typename T>
 bool PostOwnedCopy(HWND window, UINT message, WPARAM wParam, T value)
@@ -41,7 +49,7 @@ std::unique_ptr<T> TakeOwnedCopy(UINT message, LPARAM lParam)
 }
 
 // Sends the message with a pointer to object, which stays the sender's; the receiver may read it
-// during the call once IsHandedOutPointer has vouched for it.
+// during the call once VouchedPointer has vouched for it.
 template <typename T>
 LRESULT SendLentPointer(HWND window, UINT message, WPARAM wParam, const T* object)
 {
