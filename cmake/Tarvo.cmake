@@ -18,7 +18,8 @@ find_program(TARVO_WINE64 wine64 PATHS /usr/lib/wine /usr/bin NO_DEFAULT_PATH RE
 set(TARVO_TEST_ENV
   WINEPREFIX=${TARVO_WINEPREFIX}
   WINEDEBUG=-all
-  WINEDLLOVERRIDES=winemenubuilder.exe=d\;mscoree=d\;mshtml=d
+  # A test program that crashes ends at once instead of waiting in Wine's debugger.
+  WINEDLLOVERRIDES=winemenubuilder.exe=d\;mscoree=d\;mshtml=d\;winedbg.exe=d
   LC_ALL=zh_CN.UTF-8
   TARVO_WINE64=${TARVO_WINE64}
   TARVO_PYTHON=${TARVO_PYTHON}
