@@ -10,6 +10,7 @@
 //                                library is freed under it; writes "library-freed", waits for
 //                                "answered" and 2 s more, then prints "survived"; a lookup thread
 //                                that returns into an unloaded library ends the program before that
+// A fault ends the probe at once with exit code 5 (not under the system's debugger).
 #include <winsock2.h>
 #include <windows.h>
 
@@ -130,11 +131,18 @@ int Hung()
     return 0;
 }
 
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS*)
+{
+    printf("faulted\n");
+    ExitProcess(5);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    SetUnhandledExceptionFilter(EndOnFault);
     if (argc == 2 && wcscmp(argv[1], L"refused") == 0)
         return Refused();
     if (argc == 2 && wcscmp(argv[1], L"hung") == 0)
