@@ -32,14 +32,15 @@ void CleanupOnExit(wchar_t* modulePath, const std::string& exeDir, IExitCleanupA
 {
     PathRemoveFileSpecW(modulePath);
     const std::wstring directory = modulePath;
-    if (!directory.empty()) {
-        DeleteFileW((directory + L"\\debug.log").c_str());
+    if (!directory.empty())
         ReplaceLauncher(directory);
-    }
     // A remote launch still under way would start its tool after the tools were ended.
     actions.EndPageCommands();
     actions.KillTightVncViewers();
     actions.ShutDownBrowserHost();
+    // Only now: a page script that the shutdown ends still writes the browser's log.
+    if (!directory.empty())
+        DeleteFileW((directory + L"\\debug.log").c_str());
     actions.UninitializeCom();
     if (!exeDir.empty())
         DeleteRemoteToolFiles(exeDir, actions);

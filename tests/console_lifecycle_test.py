@@ -12,8 +12,9 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
-from console_run import (PROBE, WM_LOGIN_ABORT, WM_LOGIN_RESULT, KeptSettings, install,  # noqa: E402
-                         remember_setting, run_console)
+from console_run import (PROBE, WM_LOGIN_ABORT, WM_LOGIN_RESULT, KeptSettings,  # noqa: E402
+                         close_main_window, close_main_window_under_tutorial, install, remember_setting,
+                         run_console)
 from web_service_peer import WebServicePeer  # noqa: E402
 
 CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
@@ -134,17 +135,21 @@ class ExitTest(unittest.TestCase):
     """The end of a session: a sign-in that succeeded (the result posted as a sign-in thread does)
     or one that was given up."""
 
-    def run_session(self, name, answer, wparam, listed_launcher=b"new launcher"):
+    def run_session(self, name, answer, wparam, listed_launcher=b"new launcher", first_run=False):
         with KeptSettings(REMEMBERED):
             for setting, value in REMEMBERED.items():
                 remember_setting(setting, value, TEST_KEY)
-            return self.run_session_from_remembered_sign_in(name, answer, wparam, listed_launcher)
+            return self.run_session_from_remembered_sign_in(name, answer, wparam, listed_launcher, first_run)
 
-    def run_session_from_remembered_sign_in(self, name, answer, wparam, listed_launcher):
+    def run_session_from_remembered_sign_in(self, name, answer, wparam, listed_launcher, first_run):
         """The launcher's download left "new launcher" in update\\ and a manifest listing
-        listed_launcher's MD5 for it. The tutorial counts as seen: a first run's tutorial would hold
-        the main window back, and nothing here closes it."""
+        listed_launcher's MD5 for it. The tutorial counts as seen unless first_run: then the main
+        window is closed while the tutorial stands in front of it."""
         folder = install(name)
+        if first_run:
+            subprocess.run([peerkit.WINE64, "reg", "add", peerkit.SETTINGS_KEY, "/v", "MgrFisrtRun", "/t",
+                            "REG_DWORD", "/d", "1", "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=60, check=True)
         for leftover in REMOTE_TOOL_FILES + [os.path.join("update", "TesselMgrLauncher.exe")]:
             os.makedirs(os.path.dirname(os.path.join(folder, leftover)), exist_ok=True)
             with open(os.path.join(folder, leftover), "w") as out:
@@ -158,24 +163,34 @@ class ExitTest(unittest.TestCase):
             with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
                 ini.write("[Tarvo]\n" + service.settings_lines())
             announce_no_update(service, folder)
-            code = run_console(os.path.join(folder, "TesselMgr.exe"), answer=answer, wparam=wparam)
+            code = run_console(os.path.join(folder, "TesselMgr.exe"), answer=answer, wparam=wparam,
+                               close=close_main_window_under_tutorial if first_run else close_main_window)
             logouts = service_requests(service, folder, "clientapi/logout")
         return folder, code, logouts
 
-    def test_signed_in_session_signs_out_and_cleans_up(self):
-        folder, code, logouts = self.run_session("lifecycle-exit", WM_LOGIN_RESULT, 1)
-        self.assertEqual(0, code)
+    def assert_ended_like_a_session(self, folder, code, logouts):
+        self.assertEqual(0, code, "the console is still running")
         self.assertEqual(1, logouts)
         for leftover in REMOTE_TOOL_FILES + [os.path.join("update", "TesselMgrLauncher.exe")]:
             self.assertFalse(os.path.exists(os.path.join(folder, leftover)), leftover)
         with open(os.path.join(folder, "TesselMgrLauncher.exe")) as launcher:
             self.assertEqual("new launcher", launcher.read())
+        self.assertIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), read_log(folder))
+
+    def test_signed_in_session_signs_out_and_cleans_up(self):
+        folder, code, logouts = self.run_session("lifecycle-exit", WM_LOGIN_RESULT, 1)
+        self.assert_ended_like_a_session(folder, code, logouts)
         log = read_log(folder)
-        self.assertIn("[TesselMgr]Tarvo控制台 退出".encode("gbk"), log)
         # The dialog read the remembered sign-in (no read failure), and none of it reached the log.
         for setting in ("usrenameMgr", "PassWordMgr"):
             self.assertNotIn(f"key:{setting}".encode("ascii"), log)
             self.assertNotIn(REMEMBERED[setting].encode("gbk"), log)
+
+    def test_close_while_the_first_run_tutorial_stands_ends_the_session(self):
+        """As the quit-event watcher, the update, the daily restart and the token keep-alive close
+        the main window: the tutorial goes with it and the console ends as after any session."""
+        folder, code, logouts = self.run_session("lifecycle-exit-tutorial", WM_LOGIN_RESULT, 1, first_run=True)
+        self.assert_ended_like_a_session(folder, code, logouts)
 
     def test_launcher_copy_cut_short_is_not_installed(self):
         folder, code, _ = self.run_session("lifecycle-exit-partial", WM_LOGIN_RESULT, 1,

@@ -5,6 +5,7 @@
 #include "AboutDlg.h"
 #include "CenterWindow.h"
 #include "CriticalSectionLock.h"
+#include "DlgTutorial.h"
 #include "DlgUserInfo.h"
 #include "LoadingDlg.h"
 #include "NetbarServerList.h"
@@ -93,6 +94,9 @@ void DlgMain::Init()
                   {"TokenKeepAliveThread", &DlgMain::TokenKeepAliveThread},
                   {"RefreshThread", &DlgMain::RefreshThread}});
     ShowTutorialOnFirstRun();
+    if (!IsWindow(m_hWnd)) {
+        return;  // closed while the tutorial stood: the exit follows
+    }
     SetWindowTextW(m_hWnd, kTitle);
     SetTimer(m_hWnd, kStartTimer, 20, nullptr);
     CenterWindow(m_hWnd);
@@ -100,6 +104,10 @@ void DlgMain::Init()
 
 void DlgMain::Close(UINT code)
 {
+    // The tutorial has no owner: left alone it would outlive the window and hold the process.
+    if (m_tutorial) {
+        m_tutorial->Close(0);
+    }
     ShowWindow(false, true);
     // No page command begins from now on; the exit waits for the one under way (EndPageCalls).
     m_jsQueue->Stop();

@@ -31,6 +31,7 @@
 
 class CKQJ2CHandleBase;
 class CWebApiClient;
+class DlgTutorial;
 class DlgUserInfo;
 class NetbarServerList;
 
@@ -244,6 +245,7 @@ private:
     std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>();
     std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
     DlgUserInfo* m_userInfoDlg = nullptr;
+    DlgTutorial* m_tutorial = nullptr;  // while the first-run tutorial stands
     uint8_t m_browserShown = 0;  // the browser's thread only
     // The one page browser, made on the dashboard opener's thread and used from the main, the
     // page-command and the browser's threads.

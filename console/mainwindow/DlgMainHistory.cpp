@@ -47,7 +47,9 @@ void DlgMain::ShowTutorialOnFirstRun()
     WriteRegDword(kSettingsStoreKey, kFirstRunValue, &shown);
     DlgTutorial tutorial;
     tutorial.Create(nullptr, kTitle, kTutorialStyle, 0, 0, 0, 0, 0);
+    m_tutorial = &tutorial;
     tutorial.ShowModal();
+    m_tutorial = nullptr;
 }
 
 NetbarInfo DlgMain::FindNetbarByGid(const std::wstring& gid) const

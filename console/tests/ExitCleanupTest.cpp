@@ -14,9 +14,16 @@ namespace {
 class RecordingActions : public IExitCleanupActions {
 public:
     std::vector<std::string> calls;
+    // When set, the shutdown writes this file, as a page script it ends writes the browser's log.
+    std::string logWrittenByShutdown;
     void EndPageCommands() override { calls.push_back("EndPageCommands"); }
     void KillTightVncViewers() override { calls.push_back("KillTightVncViewers"); }
-    void ShutDownBrowserHost() override { calls.push_back("CEFShutDown"); }
+    void ShutDownBrowserHost() override
+    {
+        calls.push_back("CEFShutDown");
+        if (!logWrittenByShutdown.empty())
+            std::ofstream(logWrittenByShutdown, std::ios::app) << "Uncaught Error: ended\n";
+    }
     void UninitializeCom() override { calls.push_back("CoUninitialize"); }
     void DeleteDirectoryTree(const std::string& directory) override
     {
@@ -128,6 +135,13 @@ TEST_F(ExitCleanupTest, RunsEveryStepInOrderAndDeletesTheLeftovers)
         "RemoveService XT800SDKService",
     };
     EXPECT_EQ(expected, m_actions.calls);
+}
+
+TEST_F(ExitCleanupTest, BrowserLogWrittenWhileTheBrowserShutsDownIsDeletedToo)
+{
+    m_actions.logWrittenByShutdown = Path("debug.log");
+    Run(m_dir);
+    EXPECT_FALSE(Exists("debug.log"));
 }
 
 TEST_F(ExitCleanupTest, LockedLauncherKeepsBothCopies)

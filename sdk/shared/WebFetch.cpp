@@ -76,6 +76,9 @@ WebPage FetchWebPage(const std::string& url, const WebFetchOptions& options)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A transfer that ends (cancelled, timed out) leaves a name lookup under way to end on its own
+    // thread instead of waiting for the system resolver to give up.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page.body);
     if (options.cancel) {

@@ -8,7 +8,9 @@
 
 struct WebFetchOptions {
     std::string caBundle;                    // PEM file; empty: the system's certificate store
-    const std::atomic<bool>* cancel = nullptr;  // set: the transfer ends soon with an error
+    // Set: the transfer ends soon with an error, also during its name lookup, which then ends on
+    // a thread of its own (in this module's code: a module freed meanwhile must stay mapped).
+    const std::atomic<bool>* cancel = nullptr;
     // libcurl's cookie engine: the cookies the transfer may send, one "Netscape" line each
     // (libcurl picks the ones each request of the redirect chain carries).
     bool useCookies = false;

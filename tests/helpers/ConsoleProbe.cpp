@@ -12,6 +12,10 @@
 //                                     like post, to the console's window of that class; prints
 //                                     "found" once it is there. lParam may be hexadecimal (0x...):
 //                                     a pointer the console never handed out
+//   ConsoleProbe postwhile <shown class> <class> <message> <ms>
+//                                     once a visible window of the first class stands, posts the
+//                                     message to the console's window of the second class, shown
+//                                     or not (one still being created); prints "found" when it did
 //   ConsoleProbe keep <name>...       keeps the settings store's values of those names, prints
 //                                     "kept", and puts them back once its input ends
 //   ConsoleProbe click <title> <x> <y> <ms> [class]
@@ -150,6 +154,18 @@ int PostToClass(const wchar_t* className, UINT message, DWORD ms, WPARAM wParam,
     return PostMessageW(window, message, wParam, lParam) ? 0 : 1;
 }
 
+int PostWhileShown(const wchar_t* shownClass, const wchar_t* className, UINT message, DWORD ms)
+{
+    if (!WaitForWindow(shownClass, ms))
+        return 1;
+    HWND window = FindWindowW(className, kTitle);
+    if (!window || !PostMessageW(window, message, 0, 0))
+        return 1;
+    std::printf("found\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 int PostToTitle(const wchar_t* title, UINT message, DWORD ms, WPARAM wParam, LPARAM lParam)
 {
     HWND window = WaitForWindow(nullptr, ms, title);
@@ -246,6 +262,8 @@ int wmain(int argc, wchar_t** argv)
         return PostToClass(argv[2], wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10),
                            argc >= 6 ? wcstoul(argv[5], nullptr, 10) : 0,
                            argc == 7 ? static_cast<LPARAM>(wcstoull(argv[6], nullptr, 0)) : 0);
+    if (argc == 6 && wcscmp(argv[1], L"postwhile") == 0)
+        return PostWhileShown(argv[2], argv[3], wcstoul(argv[4], nullptr, 10), wcstoul(argv[5], nullptr, 10));
     if ((argc == 6 || argc == 7) && wcscmp(argv[1], L"click") == 0)
         return Click(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), wcstoul(argv[5], nullptr, 10),
                      argc == 7 ? argv[6] : nullptr);
@@ -260,6 +278,7 @@ int wmain(int argc, wchar_t** argv)
     std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
                          " | keep <name>... | signin <account> <password> <ms>"
                          " | postclass <class> <message> <ms> [wParam [lParam]]"
+                         " | postwhile <shown class> <class> <message> <ms>"
                          " | click <title> <x> <y> <ms> [class] | posttitle <title> <message> <ms> [wParam [lParam]]"
                          " | settext <class> <text> <ms>\n");
     return 2;

@@ -5,10 +5,12 @@
 //                                its error page; prints "winsock=<after the first>,<after the second>",
 //                                the Windows Sockets starts not yet cleaned up
 //   ScansignUnloadProbe hung     one press while the QR page's name lookup hangs: closes the window
-//                                once the file "query-held" appears here, frees the library, writes
-//                                "library-freed", waits for "answered" and 2 s more, then prints
-//                                "survived"; a lookup thread that returns into an unloaded library
-//                                ends the program before that
+//                                once the file "query-held" appears here; the press must end while
+//                                the lookup still hangs (the resolver gives up after 30 s), so the
+//                                library is freed under it; writes "library-freed", waits for
+//                                "answered" and 2 s more, then prints "survived"; a lookup thread
+//                                that returns into an unloaded library ends the program before that
+// A fault ends the probe at once with exit code 5 (not under the system's debugger).
 #include <winsock2.h>
 #include <windows.h>
 
@@ -25,6 +27,8 @@ namespace {
 
 using ScansignExport = void(__cdecl*)(HWND owner, wchar_t* token, int tokenCap, wchar_t* extra, int extraCap);
 const DWORD kWaitMs = 20000;
+// Well inside the stand-in resolver's 30 s: a press that ends later waited for its lookup.
+const ULONGLONG kLookupStillHangsMs = 10000;
 
 std::wstring Beside(const wchar_t* name)
 {
@@ -68,22 +72,27 @@ bool ShowsErrorPage()
 
 // One press: the export runs on this thread while another one waits for ready() and closes its
 // window with the close code of its close button. False (with a line saying why) when the library
-// or its export is missing or ready() never held.
-bool Press(const std::function<bool()>& ready)
+// or its export is missing or ready() never held. closeMs: from the close to the export's return.
+bool Press(const std::function<bool()>& ready, ULONGLONG* closeMs = nullptr)
 {
     HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HMODULE library = LoadLibraryW(Beside(L"scansign.dll").c_str());
     auto scansign = library ? reinterpret_cast<ScansignExport>(GetProcAddress(library, "scansign")) : nullptr;
     bool wasReady = false;
+    ULONGLONG closedAt = 0;
     if (scansign) {
-        std::thread closer([&ready, &wasReady] {
+        std::thread closer([&ready, &wasReady, &closedAt] {
             wasReady = WaitUntil(ready);
+            closedAt = GetTickCount64();
             PostMessageW(UiLib::Testing::FindProcessWindow(L"third_login_window"), WM_CLOSE, 2, 0);
         });
         wchar_t token[256] = {};
         wchar_t extra[256] = {};
         scansign(owner, token, 256, extra, 256);
+        const ULONGLONG returnedAt = GetTickCount64();
         closer.join();
+        if (closeMs)
+            *closeMs = returnedAt - closedAt;
     }
     if (library)
         FreeLibrary(library);
@@ -106,8 +115,13 @@ int Refused()
 
 int Hung()
 {
-    if (!Press([] { return Exists(L"query-held"); }))
+    ULONGLONG closeMs = 0;
+    if (!Press([] { return Exists(L"query-held"); }, &closeMs))
         return 2;
+    if (closeMs >= kLookupStillHangsMs) {
+        printf("the press ended %llu ms after its window was closed: it waited for its lookup\n", closeMs);
+        return 4;
+    }
     CloseHandle(CreateFileW(Beside(L"library-freed").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!WaitUntil([] { return Exists(L"answered"); }))
         return 3;
@@ -117,11 +131,18 @@ int Hung()
     return 0;
 }
 
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS*)
+{
+    printf("faulted\n");
+    ExitProcess(5);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    SetUnhandledExceptionFilter(EndOnFault);
     if (argc == 2 && wcscmp(argv[1], L"refused") == 0)
         return Refused();
     if (argc == 2 && wcscmp(argv[1], L"hung") == 0)

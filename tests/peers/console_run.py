@@ -66,6 +66,14 @@ def close_main_window(timeout=60):
     return found.returncode == 0 and b"found" in found.stdout
 
 
+def close_main_window_under_tutorial(timeout=60):
+    """Waits for the first-run tutorial and closes the main window behind it, which is still being
+    created; True when it was found."""
+    found = subprocess.run([peerkit.WINE64, PROBE, "postwhile", "DlgTutorial", "DlgMain", str(WM_CLOSE), "30000"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
+    return found.returncode == 0 and b"found" in found.stdout
+
+
 def start_console(folder, *args):
     """Starts the console installed in folder with the arguments."""
     return subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), *args], cwd=folder,
@@ -79,16 +87,16 @@ def type_sign_in(account, password):
                           stderr=subprocess.DEVNULL, timeout=60).returncode == 0
 
 
-def run_console(exe, args=(), answer=WM_LOGIN_ABORT, wparam=0, timeout=60):
+def run_console(exe, args=(), answer=WM_LOGIN_ABORT, wparam=0, timeout=60, close=close_main_window):
     """Starts the console, posts answer to its sign-in dialog (closing the main window that a
-    sign-in opens) and returns the exit code (None when the console is still running after
-    timeout)."""
+    sign-in opens with close) and returns the exit code (None when the console is still running
+    after timeout)."""
     console = subprocess.Popen([peerkit.WINE64, exe, *args], cwd=os.path.dirname(exe),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run([peerkit.WINE64, PROBE, "post", str(answer), "30000", str(wparam)],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
     if answer == WM_LOGIN_RESULT and wparam == 1:
-        close_main_window(timeout)
+        close(timeout)
     try:
         return console.wait(timeout=timeout)
     except subprocess.TimeoutExpired:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "MainWindowSupport.h"
 #include "ExitReport.h"
@@ -236,6 +237,27 @@ TEST(FirstRunTutorial, ShowsOnceWhenNotSeenBefore)
         ASSERT_TRUE(ReadRegDword(kSettingsStoreKey, kFirstRunValue, &after));
         EXPECT_EQ(c.shown ? 0u : c.before, after);
     }
+}
+
+TEST(FirstRunTutorial, EndsWithTheMainWindowClosedWhileItStands)
+{
+    const DWORD notSeen = 1;
+    WriteRegDword(kSettingsStoreKey, kFirstRunValue, &notSeen);
+    // Outlives the test: the check below may run after it.
+    auto outlived = std::make_shared<bool>(false);
+    RunWhenWindowAppears(L"DlgTutorial", [outlived](HWND tutorial) {
+        // As the quit-event watcher, the update and the keep-alive workers close it.
+        PostMessageW(FindWindowW(L"DlgMain", nullptr), WM_CLOSE, 0, 0);
+        RunSoon([outlived, tutorial] {
+            if (IsWindow(tutorial)) {
+                *outlived = true;
+                PostMessageW(tutorial, WM_CLOSE, 0, 0);
+            }
+        }, 3000);
+    });
+    MainWindowUnderTest main(false);
+    EXPECT_FALSE(*outlived) << "the tutorial stayed after the main window had gone";
+    EXPECT_FALSE(IsWindow(main.hwnd()));
 }
 
 TEST(Pages, TheBrowserIsShownOnceItsFirstPageHasLoaded)

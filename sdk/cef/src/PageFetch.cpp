@@ -15,12 +15,12 @@ std::mutex g_fetchLock;
 bool g_fetchingStopped = false;
 FetchCancel g_transferUnderWay;
 
-// False, with nothing started, once shutdown has begun. A cancelled fetch needs no check here:
-// libcurl asks the cancel flag before it connects.
+// False, with nothing started, once shutdown has begun or when the fetch was cancelled while it
+// waited in the queue: started, it would look its host up first.
 bool BeginTransfer(const FetchCancel& cancel)
 {
     std::lock_guard<std::mutex> guard(g_fetchLock);
-    if (g_fetchingStopped)
+    if (g_fetchingStopped || (cancel && *cancel))
         return false;
     g_transferUnderWay = cancel;
     return true;
