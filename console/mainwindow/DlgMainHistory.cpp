@@ -52,29 +52,20 @@ void DlgMain::ShowTutorialOnFirstRun()
 
 NetbarInfo DlgMain::FindNetbarByGid(const std::wstring& gid) const
 {
-    for (const NetbarGroupInfo& group : m_groups) {
-        for (const NetbarInfo& netbar : group.netbars) {
-            if (netbar.gid == gid) {
-                return netbar;
-            }
-        }
-    }
-    return NetbarInfo();
+    const NetbarInfo* netbar = FindNetbar(m_groups, gid).netbar;
+    return netbar ? *netbar : NetbarInfo();
 }
 
 bool DlgMain::LookupNetbarState(const std::wstring& gid, uint8_t& statusOk, uint8_t& online)
 {
     CLock hold(m_abnormalLock);
-    for (const NetbarGroupInfo& group : m_groups) {
-        for (const NetbarInfo& netbar : group.netbars) {
-            if (netbar.gid == gid) {
-                statusOk = netbar.statusOk;
-                online = netbar.online;
-                return true;
-            }
-        }
+    const NetbarInfo* netbar = FindNetbar(m_groups, gid).netbar;
+    if (!netbar) {
+        return false;
     }
-    return false;
+    statusOk = netbar->statusOk;
+    online = netbar->online;
+    return true;
 }
 
 void DlgMain::NavigateNewNetbar(const std::string& newName, const std::string& gid)

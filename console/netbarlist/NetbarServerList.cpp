@@ -1,6 +1,5 @@
 #include "NetbarServerList.h"
 
-#include <algorithm>
 #include <cwchar>
 
 #include "LogWriter.h"
@@ -283,13 +282,8 @@ bool NetbarServerList::SelectRow(int index)
 
 void NetbarServerList::Search(const std::string& gid)
 {
-    std::wstring wideGid = AnsiToWideString(gid);
-    auto holdsGid = [&](const NetbarGroupInfo& group) {
-        return std::any_of(group.netbars.begin(), group.netbars.end(),
-                           [&](const NetbarInfo& netbar) { return netbar.gid == wideGid; });
-    };
-    const auto found = std::find_if(m_groups.begin(), m_groups.end(), holdsGid);
-    const int groupIndex = found == m_groups.end() ? -1 : static_cast<int>(found - m_groups.begin());
+    const std::wstring wideGid = AnsiToWideString(gid);
+    const int groupIndex = FindNetbar(m_groups, wideGid).group;
     int y = 0;
     // Expanding a group inserts its rows right after it; the walk then goes through them.
     for (int i = 0; i < GetCount(); ++i) {
@@ -303,7 +297,7 @@ void NetbarServerList::Search(const std::string& gid)
             if (!row->IsVisible()) {
                 continue;
             }
-            if (row->GetGidText() == wideGid) {
+            if (!row->IsFunctionEntry() && row->GetGidText() == wideGid) {
                 row->SetItemBackground(kRowHighlightColour);
                 StartScroll(y);
             } else {

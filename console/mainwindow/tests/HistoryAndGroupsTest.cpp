@@ -7,6 +7,7 @@
 #include "MainWindowSupport.h"
 #include "ExitReport.h"
 #include "NetbarHistory.h"
+#include "NetbarRowColours.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
 #include "PageAddresses.h"
@@ -185,6 +186,42 @@ TEST_F(HistoryTest, RenameReachesTheRowsTheHistoryAndTheGroups)
         }
     }
     EXPECT_TRUE(rowRenamed);
+}
+
+// A function entry's gid is its counter text: a page or the loaded history may name it, but it is
+// no netbar to visit, report or locate.
+TEST_F(HistoryTest, FunctionEntriesAreNoNetbarsToFindVisitOrLocate)
+{
+    NetbarServerList* all = main.List(L"allList");
+    auto* allNetbars = static_cast<NetbarServerItem*>(all->GetItemAt(0));
+    auto* monitoring = static_cast<NetbarServerItem*>(all->GetItemAt(1));
+    ASSERT_TRUE(allNetbars->IsFunctionEntry() && monitoring->IsFunctionEntry());
+    for (const wchar_t* counter : {L"报警数据0条", L"0/0"}) {
+        std::string gid;
+        ASSERT_TRUE(WideToAnsi(counter, gid));
+        SCOPED_TRACE(gid);
+        EXPECT_TRUE(main.window.FindNetbarByGid(counter).gid.empty());
+        uint8_t statusOk = 9, online = 9;
+        EXPECT_FALSE(main.window.LookupNetbarState(counter, statusOk, online));
+        EXPECT_EQ(9, statusOk);
+        EXPECT_EQ(9, online);
+
+        // A page's "GotoSingleNetbar": kept to locate, the page opened, the visit added.
+        SendLentPointer(main.hwnd(), WM_MAIN_LIST_MODE, 0, gid.c_str());
+        main.window.OpenSingleBarPage("S1", gid);
+        // A history text loaded from the service.
+        AddHistory(main.hwnd(), gid.c_str());
+        // The next refresh locates the kept gid.
+        PostMessageW(main.hwnd(), WM_MAIN_GROUPS_LOADED, 0, 0);
+        PumpMessages(250);
+        EXPECT_TRUE(all->GetLocateText().empty()) << "located";
+        for (NetbarServerItem* entry : {allNetbars, monitoring}) {
+            EXPECT_NE(kRowHighlightColour, entry->GetLayoutColour()) << (entry == monitoring ? "monitoring" : "all");
+        }
+    }
+    EXPECT_TRUE(main.window.GetHistory().empty());
+    AddHistory(main.hwnd(), "5");
+    EXPECT_EQ(std::vector<std::wstring>{L"5"}, HistoryGids(main.window));
 }
 
 TEST_F(HistoryTest, APageNeverRenamesAFunctionEntry)
