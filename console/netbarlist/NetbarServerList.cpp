@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "LogWriter.h"
+#include "NetbarListOwner.h"
 #include "NetbarRowColours.h"
 #include "NetbarServerGroup.h"
 #include "NetbarServerItem.h"
@@ -26,7 +27,6 @@ NetbarServerList::~NetbarServerList()
 {
     m_delayed.CancelAll();
     m_locateText.clear();
-    m_groups.clear();
     m_gids.clear();
 }
 
@@ -75,13 +75,12 @@ int NetbarServerList::RemoveItems(const std::function<bool(UiLib::CControlUI*)>&
     });
 }
 
-void NetbarServerList::FillGroups(const std::vector<NetbarGroupInfo>& groups)
+void NetbarServerList::FillGroups()
 {
     RemoveAll();
-    m_groups = groups;
     FillState state;
     state.owner = m_owner;
-    for (const NetbarGroupInfo& group : m_groups) {
+    for (const NetbarGroupInfo& group : Groups()) {
         AddGroup(group, state);
     }
     SetAllNetbarCount();
@@ -187,13 +186,20 @@ bool NetbarServerList::InsertNetbarAt(const NetbarInfo& info, CNetbarServerGroup
     return row && PlaceItem(row, info, index);
 }
 
+const std::vector<NetbarGroupInfo>& NetbarServerList::Groups() const
+{
+    static const std::vector<NetbarGroupInfo> none;
+    return m_owner ? m_owner->GetGroups() : none;
+}
+
 const NetbarGroupInfo* NetbarServerList::GroupOf(const CNetbarServerGroup* groupRow) const
 {
+    const std::vector<NetbarGroupInfo>& groups = Groups();
     const int index = groupRow ? groupRow->GetGroupIndex() : -1;
-    if (index < 0 || index >= static_cast<int>(m_groups.size()) || m_groups[index].id != groupRow->GetGroupId()) {
+    if (index < 0 || index >= static_cast<int>(groups.size()) || groups[index].id != groupRow->GetGroupId()) {
         return nullptr;
     }
-    return &m_groups[index];
+    return &groups[index];
 }
 
 void NetbarServerList::InsertGroupRows(CNetbarServerGroup* groupRow)
@@ -216,6 +222,16 @@ void NetbarServerList::RemoveGroupRows(const CNetbarServerGroup* groupRow)
         auto* row = dynamic_cast<NetbarServerItem*>(control);
         return row && row->HasNameLabel() && row->GetGroupRow() == groupRow;
     });
+}
+
+void NetbarServerList::RenameNetbar(const std::wstring& gid, const std::wstring& name)
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        auto* row = dynamic_cast<NetbarServerItem*>(GetItemAt(i));
+        if (row && !row->IsFunctionEntry() && row->GetGidText() == gid) {
+            row->SetNameText(name);
+        }
+    }
 }
 
 void NetbarServerList::SortRows()
@@ -283,7 +299,7 @@ bool NetbarServerList::SelectRow(int index)
 void NetbarServerList::Search(const std::string& gid)
 {
     const std::wstring wideGid = AnsiToWideString(gid);
-    const int groupIndex = FindNetbar(m_groups, wideGid).group;
+    const int groupIndex = FindNetbar(Groups(), wideGid).group;
     int y = 0;
     // Expanding a group inserts its rows right after it; the walk then goes through them.
     for (int i = 0; i < GetCount(); ++i) {

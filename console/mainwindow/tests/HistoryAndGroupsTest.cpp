@@ -8,6 +8,7 @@
 #include "ExitReport.h"
 #include "NetbarHistory.h"
 #include "NetbarRowColours.h"
+#include "NetbarServerGroup.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
 #include "PageAddresses.h"
@@ -47,6 +48,30 @@ std::vector<std::wstring> HistoryGids(const DlgMain& window)
         gids.push_back(entry.gid);
     }
     return gids;
+}
+
+// The names of the item rows of gid, in list order.
+std::vector<std::wstring> RowNames(NetbarServerList* list, const std::wstring& gid)
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<NetbarServerItem*>(list->GetItemAt(i));
+        if (row && row->GetGidText() == gid) {
+            names.push_back(row->GetName());
+        }
+    }
+    return names;
+}
+
+CNetbarServerGroup* GroupRowOf(NetbarServerList* list, const std::wstring& id)
+{
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<CNetbarServerGroup*>(list->GetItemAt(i));
+        if (row && row->GetGroupId() == id) {
+            return row;
+        }
+    }
+    return nullptr;
 }
 
 size_t ReportsStarted(const FakeEnvironment& environment)
@@ -186,6 +211,41 @@ TEST_F(HistoryTest, RenameReachesTheRowsTheHistoryAndTheGroups)
         }
     }
     EXPECT_TRUE(rowRenamed);
+}
+
+// Rows are rebuilt from the groups when a group unfolds: they show the new name too, in every
+// group that lists the netbar.
+TEST_F(HistoryTest, ARenamedNetbarKeepsItsNameWhenItsGroupFoldsAndUnfolds)
+{
+    NetbarServerList* all = main.List(L"allList");
+    CNetbarServerGroup* east = GroupRowOf(all, L"1");
+    CNetbarServerGroup* west = GroupRowOf(all, L"2");
+    ASSERT_TRUE(east && west);
+    ASSERT_TRUE(east->IsExpanded());
+    ASSERT_FALSE(west->IsExpanded());
+    auto refold = [](CNetbarServerGroup* group) {
+        group->CollapseGroup();
+        group->ExpandGroup();
+    };
+
+    main.window.NavigateNewNetbar("nine renamed", "9");
+    refold(east);
+    EXPECT_EQ(std::vector<std::wstring>{L"nine renamed"}, RowNames(all, L"9"));
+
+    // Folded when renamed: its rows come later.
+    main.window.NavigateNewNetbar("eleven renamed", "11");
+    west->ExpandGroup();
+    EXPECT_EQ(std::vector<std::wstring>{L"eleven renamed"}, RowNames(all, L"11"));
+
+    // Listed in both groups while only the second one shows its rows.
+    east->CollapseGroup();
+    main.window.NavigateNewNetbar("seven renamed", "7");
+    EXPECT_EQ(std::vector<std::wstring>{L"seven renamed"}, RowNames(all, L"7"));
+    refold(west);
+    east->ExpandGroup();
+    EXPECT_EQ((std::vector<std::wstring>{L"seven renamed", L"seven renamed"}), RowNames(all, L"7"));
+    main.window.NavigateNewNetbar("seven again renamed", "7");
+    EXPECT_EQ((std::vector<std::wstring>{L"seven again renamed", L"seven again renamed"}), RowNames(all, L"7"));
 }
 
 // A function entry's gid is its counter text: a page or the loaded history may name it, but it is

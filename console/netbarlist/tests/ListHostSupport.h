@@ -24,11 +24,14 @@ public:
     {
         opened.push_back("single:" + serverCode + ":" + gid);
     }
+    const std::vector<NetbarGroupInfo>& GetGroups() const override { return groups; }
 
     NetbarServerList* List(const wchar_t* name);
     // Shows the tab page that holds the list.
     void ShowPage(int page);
 
+    // What "allList" shows, the function group first.
+    std::vector<NetbarGroupInfo> groups;
     std::vector<std::string> opened;
     std::vector<UINT> posted;
 };

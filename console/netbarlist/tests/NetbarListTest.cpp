@@ -24,7 +24,8 @@ protected:
     void Fill(std::vector<NetbarGroupInfo> groups)
     {
         groups.insert(groups.begin(), MakeFunctionGroup());
-        all->FillGroups(groups);
+        host.groups = std::move(groups);
+        all->FillGroups();
         host.GetPaintManager().EnsureLayout();
     }
 
