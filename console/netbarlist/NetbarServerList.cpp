@@ -180,12 +180,6 @@ bool NetbarServerList::AddNetbar(const NetbarInfo& info, CNetbarServerGroup* gro
     return row && PlaceItem(row, info, rowKind == kInsertAtTop ? 0 : GetCount());
 }
 
-bool NetbarServerList::InsertNetbarAt(const NetbarInfo& info, CNetbarServerGroup* groupRow, int index)
-{
-    NetbarServerItem* row = BuildItem(info, groupRow);
-    return row && PlaceItem(row, info, index);
-}
-
 const std::vector<NetbarGroupInfo>& NetbarServerList::Groups() const
 {
     static const std::vector<NetbarGroupInfo> none;
@@ -208,11 +202,20 @@ void NetbarServerList::InsertGroupRows(CNetbarServerGroup* groupRow)
     if (!group || !groupRow->FindSubControl(L"NetBarItemNameInfo")) {
         return;
     }
-    int index = GetItemIndex(groupRow);
+    std::vector<UiLib::CControlUI*> rows;
+    rows.reserve(group->netbars.size());
     for (const NetbarInfo& netbar : group->netbars) {
-        if (InsertNetbarAt(netbar, groupRow, index + 1)) {
-            ++index;
+        if (NetbarServerItem* row = BuildItem(netbar, groupRow)) {
+            row->SetNetbarInfo(netbar);
+            rows.push_back(row);
         }
+    }
+    // Row by row, each insertion would renumber every row below the group.
+    if (!InsertItems(GetItemIndex(groupRow) + 1, rows)) {
+        for (UiLib::CControlUI* row : rows) {
+            delete row;
+        }
+        WriteLog("[TesselMgr] Add item to list error.");
     }
 }
 

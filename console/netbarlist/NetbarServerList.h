@@ -38,8 +38,8 @@ public:
     void FillGroups();
     void AddGroup(const NetbarGroupInfo& group, FillState& state);
     bool AddNetbar(const NetbarInfo& info, CNetbarServerGroup* groupRow, int rowKind);
-    bool InsertNetbarAt(const NetbarInfo& info, CNetbarServerGroup* groupRow, int index);
-    // A group's item rows belong to its group row: two groups may share an id.
+    // A group's item rows belong to its group row: two groups may share an id. They come and go
+    // in one pass each, however many rows stand below.
     void InsertGroupRows(CNetbarServerGroup* groupRow);
     void RemoveGroupRows(const CNetbarServerGroup* groupRow);
     // Every netbar row of gid shows name; a function entry is never renamed.
