@@ -47,13 +47,13 @@ public:
     bool SendJsCommand(const std::string&, std::vector<VARIANT>&, int) override { return false; }
 };
 
-// kNetbars netbars in groups of perGroup; every tenth netbar's name holds "hit", every gid starts
-// with "50".
-std::string GroupJson(int perGroup)
+// netbars netbars in groups of perGroup; every tenth netbar's name holds "hit", the gids of the
+// first kNetbars start with "50".
+std::string GroupJson(int perGroup, int netbars = kNetbars)
 {
     std::string json = R"({"data":{"default_group":[)";
     int serial = 0;
-    for (int g = 0; g < kNetbars / perGroup; ++g) {
+    for (int g = 0; g < netbars / perGroup; ++g) {
         json += (g ? "," : "") + std::string(R"({"group_name":"group )") + std::to_string(g) +
                 R"(","group_id":)" + std::to_string(g + 1) + R"(,"netbar_list":[)";
         for (int n = 0; n < perGroup; ++n, ++serial) {
@@ -141,14 +141,31 @@ void MarkTutorialSeen()
     WriteRegDword(kSettingsStoreKey, kFirstRunValue, &seen);
 }
 
-CNetbarServerGroup* FirstGroupRow(NetbarServerList* list)
+// The nth group row of the list (0: the first).
+CNetbarServerGroup* GroupRowAt(NetbarServerList* list, int nth)
 {
     for (int i = 0; i < list->GetCount(); ++i) {
-        if (auto* row = dynamic_cast<CNetbarServerGroup*>(list->GetItemAt(i))) {
+        if (auto* row = dynamic_cast<CNetbarServerGroup*>(list->GetItemAt(i)); row && nth-- == 0) {
             return row;
         }
     }
     return nullptr;
+}
+
+// Folds the group in and out rounds times; the median times of each, paint included.
+void TimeCollapseAndExpand(CNetbarServerGroup* group, HWND hwnd, std::vector<double>& collapses,
+                           std::vector<double>& expands)
+{
+    for (int i = 0; i < g_rounds; ++i) {
+        collapses.push_back(Timed([&] {
+            group->CollapseGroup();
+            Paint(hwnd);
+        }));
+        expands.push_back(Timed([&] {
+            group->ExpandGroup();
+            Paint(hwnd);
+        }));
+    }
 }
 
 }  // namespace
@@ -162,6 +179,7 @@ int main(int argc, char** argv)
     UiLib::CPaintManagerUI::SetInstance(GetModuleHandleW(nullptr));
     const std::string json = GroupJson(50);
     const std::string oneGroup = GroupJson(kNetbars);
+    const std::string twoGroups = GroupJson(kNetbars, 2 * kNetbars);
     QuietEnvironment environment;
     DlgMain window(environment);
     window.Create(nullptr, L"Tarvo控制台", 0x10CF0000, WS_EX_WINDOWEDGE, 0, 0, 1062, 755);
@@ -224,22 +242,13 @@ int main(int argc, char** argv)
     double fillOne = Median([&] { loadAndPaint(oneGroup); });
     Report("fill \"allList\", one group of 10,000", fillOne, "empty list", fillFloor, 0);
     std::printf("   rows in \"allList\": %d\n", all->GetCount());
-    CNetbarServerGroup* group = FirstGroupRow(all);
+    CNetbarServerGroup* group = GroupRowAt(all, 0);
     if (!group || !group->IsExpanded()) {
         std::printf("the group of 10,000 is not shown unfolded\n");
         return 1;
     }
     std::vector<double> collapses, expands;
-    for (int i = 0; i < g_rounds; ++i) {
-        collapses.push_back(Timed([&] {
-            group->CollapseGroup();
-            Paint(hwnd);
-        }));
-        expands.push_back(Timed([&] {
-            group->ExpandGroup();
-            Paint(hwnd);
-        }));
-    }
+    TimeCollapseAndExpand(group, hwnd, collapses, expands);
     // The rows' own part: 10,000 light rows built, then freed, outside any list.
     std::vector<double> builds, frees;
     for (int i = 0; i < g_rounds; ++i) {
@@ -285,6 +294,24 @@ int main(int argc, char** argv)
         Paint(hwnd);
     });
     Report("pending-count update", counts, "message and paint, no record", countsFloor, 5);
+
+    // Two groups of 10,000, both unfolded: the first one's rows go and come above the other's.
+    loadAndPaint(twoGroups);
+    CNetbarServerGroup* upper = GroupRowAt(all, 0);
+    CNetbarServerGroup* lower = GroupRowAt(all, 1);
+    if (!upper || !lower) {
+        std::printf("the two groups of 10,000 are not shown\n");
+        return 1;
+    }
+    lower->ExpandGroup();
+    Paint(hwnd);
+    std::printf("   rows in \"allList\": %d\n", all->GetCount());
+    std::vector<double> upperCollapses, upperExpands;
+    TimeCollapseAndExpand(upper, hwnd, upperCollapses, upperExpands);
+    Report("collapse the group of 10,000 above 10,000", MedianOf(upperCollapses), "its rows freed alone",
+           MedianOf(frees), 30);
+    Report("expand the group of 10,000 above 10,000", MedianOf(upperExpands), "its rows built alone",
+           MedianOf(builds), 30);
     DestroyWindow(hwnd);
     return 0;
 }

@@ -2,7 +2,8 @@
 run, the ratio and its target. bench/run.sh runs it on a virtual display, with the environment
 of scripts/wine-env.sh and TARVO_BINARY_DIR set.
 
-  netbar list       NetbarListBench.exe: the main window with 10,000 netbars, in 200 groups and in one
+  netbar list       NetbarListBench.exe: the main window with 10,000 netbars, in 200 groups and in one;
+                    then two groups of 10,000
   web round trip    WebRoundTripBench.exe against the stand-in web service
   gate path         GateBench.exe fed by gate_sender.py on the gate's fixed ports
   cold start        WindowClock.exe: the console's sign-in window against notepad's window, the

@@ -132,7 +132,7 @@ public:
     std::atomic<int> m_reportingHistory{0};  // history reports in flight
 
     // What the tests and the gate handler read.
-    const std::vector<NetbarGroupInfo>& GetGroups() const { return m_groups; }
+    const std::vector<NetbarGroupInfo>& GetGroups() const override { return m_groups; }
     int GetSavedTab() const { return m_savedTab; }
     HWND GetLoadingWindow();  // any thread
     bool IsRemoteBusy() const { return m_remoteBusy; }

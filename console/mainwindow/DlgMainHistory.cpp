@@ -7,7 +7,6 @@
 #include "CriticalSectionLock.h"
 #include "DlgTutorial.h"
 #include "NetbarHistory.h"
-#include "NetbarServerItem.h"
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
 #include "Registry.h"
@@ -21,18 +20,6 @@ namespace {
 
 constexpr DWORD kTutorialStyle = 0x96C80000;
 constexpr int kHistoryPage = 1;
-
-// A function entry's gid is its counter text, which a page may name too: it is never renamed.
-void RenameFirstRow(NetbarServerList* list, const std::wstring& gid, const std::wstring& name)
-{
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        auto* row = dynamic_cast<NetbarServerItem*>(list->GetItemAt(i));
-        if (row && !row->IsFunctionEntry() && row->GetGidText() == gid) {
-            row->SetNameText(name);
-            return;
-        }
-    }
-}
 
 }  // namespace
 
@@ -54,29 +41,20 @@ void DlgMain::ShowTutorialOnFirstRun()
 
 NetbarInfo DlgMain::FindNetbarByGid(const std::wstring& gid) const
 {
-    for (const NetbarGroupInfo& group : m_groups) {
-        for (const NetbarInfo& netbar : group.netbars) {
-            if (netbar.gid == gid) {
-                return netbar;
-            }
-        }
-    }
-    return NetbarInfo();
+    const NetbarInfo* netbar = FindNetbar(m_groups, gid).netbar;
+    return netbar ? *netbar : NetbarInfo();
 }
 
 bool DlgMain::LookupNetbarState(const std::wstring& gid, uint8_t& statusOk, uint8_t& online)
 {
     CLock hold(m_abnormalLock);
-    for (const NetbarGroupInfo& group : m_groups) {
-        for (const NetbarInfo& netbar : group.netbars) {
-            if (netbar.gid == gid) {
-                statusOk = netbar.statusOk;
-                online = netbar.online;
-                return true;
-            }
-        }
+    const NetbarInfo* netbar = FindNetbar(m_groups, gid).netbar;
+    if (!netbar) {
+        return false;
     }
-    return false;
+    statusOk = netbar->statusOk;
+    online = netbar->online;
+    return true;
 }
 
 void DlgMain::NavigateNewNetbar(const std::string& newName, const std::string& gid)
@@ -92,20 +70,22 @@ void DlgMain::NavigateNewNetbar(const std::string& newName, const std::string& g
 
 void DlgMain::RenameNetbar(const NetbarInfo& record)
 {
+    // One netbar however many groups list it. A function entry's gid is its counter text, which a
+    // page may name too: it is never renamed.
     const std::wstring& gid = record.groupId;
-    RenameFirstRow(m_allList, gid, record.name);
-    RenameFirstRow(m_historyList, gid, record.name);
-    auto isNamed = [&](const NetbarInfo& n) { return !n.IsFunctionEntry() && n.gid == gid; };
-    auto visited = std::find_if(m_history.begin(), m_history.end(), isNamed);
-    if (visited != m_history.end()) {
-        visited->name = record.name;
-    }
+    auto rename = [&](NetbarInfo& n) {
+        if (!n.IsFunctionEntry() && n.gid == gid) {
+            n.name = record.name;
+        }
+    };
+    std::for_each(m_history.begin(), m_history.end(), rename);
     for (NetbarGroupInfo& group : m_groups) {
-        for (NetbarInfo& netbar : group.netbars) {
-            if (isNamed(netbar)) {
-                netbar.name = record.name;
-                return;
-            }
+        std::for_each(group.netbars.begin(), group.netbars.end(), rename);
+    }
+    // The groups are where a group's rows come from when it unfolds; the rows shown now follow.
+    for (NetbarServerList* list : {m_allList, m_historyList}) {
+        if (list) {
+            list->RenameNetbar(gid, record.name);
         }
     }
 }

@@ -129,7 +129,7 @@ void DlgMain::OnGroupsReady()
         MarkAbnormalNetbars(m_groups, m_abnormalGids);
     }
     m_allList->SetOwner(this);
-    m_allList->FillGroups(m_groups);
+    m_allList->FillGroups();
     ShowPendingCounts();
     if (!m_historyLoadStarted) {
         m_historyLoadStarted = true;

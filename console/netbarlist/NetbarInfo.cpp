@@ -28,6 +28,18 @@ NetbarGroupInfo MakeFunctionGroup()
     return group;
 }
 
+NetbarPlace FindNetbar(const std::vector<NetbarGroupInfo>& groups, const std::wstring& gid)
+{
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (const NetbarInfo& netbar : groups[g].netbars) {
+            if (netbar.gid == gid && !netbar.IsFunctionEntry()) {
+                return NetbarPlace{static_cast<int>(g), &netbar};
+            }
+        }
+    }
+    return NetbarPlace();
+}
+
 bool VisitedBefore(const NetbarInfo& a, const NetbarInfo& b) { return a.visitNumber < b.visitNumber; }
 
 uint64_t NextNetbarSequence()

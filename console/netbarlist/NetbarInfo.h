@@ -38,6 +38,14 @@ struct NetbarGroupInfo {
 // The group the main window places first: "功能分组" with the all-netbars and monitoring entries.
 NetbarGroupInfo MakeFunctionGroup();
 
+// Where the first netbar with gid stands among groups, in order: its group's place and the
+// netbar; {-1, null} when none. The function entries are no netbars: their gids are counter texts.
+struct NetbarPlace {
+    int group = -1;
+    const NetbarInfo* netbar = nullptr;
+};
+NetbarPlace FindNetbar(const std::vector<NetbarGroupInfo>& groups, const std::wstring& gid);
+
 // History order: a before b when a was visited earlier.
 bool VisitedBefore(const NetbarInfo& a, const NetbarInfo& b);
 

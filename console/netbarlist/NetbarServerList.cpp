@@ -1,9 +1,9 @@
 #include "NetbarServerList.h"
 
-#include <algorithm>
 #include <cwchar>
 
 #include "LogWriter.h"
+#include "NetbarListOwner.h"
 #include "NetbarRowColours.h"
 #include "NetbarServerGroup.h"
 #include "NetbarServerItem.h"
@@ -27,7 +27,6 @@ NetbarServerList::~NetbarServerList()
 {
     m_delayed.CancelAll();
     m_locateText.clear();
-    m_groups.clear();
     m_gids.clear();
 }
 
@@ -76,13 +75,12 @@ int NetbarServerList::RemoveItems(const std::function<bool(UiLib::CControlUI*)>&
     });
 }
 
-void NetbarServerList::FillGroups(const std::vector<NetbarGroupInfo>& groups)
+void NetbarServerList::FillGroups()
 {
     RemoveAll();
-    m_groups = groups;
     FillState state;
     state.owner = m_owner;
-    for (const NetbarGroupInfo& group : m_groups) {
+    for (const NetbarGroupInfo& group : Groups()) {
         AddGroup(group, state);
     }
     SetAllNetbarCount();
@@ -182,19 +180,20 @@ bool NetbarServerList::AddNetbar(const NetbarInfo& info, CNetbarServerGroup* gro
     return row && PlaceItem(row, info, rowKind == kInsertAtTop ? 0 : GetCount());
 }
 
-bool NetbarServerList::InsertNetbarAt(const NetbarInfo& info, CNetbarServerGroup* groupRow, int index)
+const std::vector<NetbarGroupInfo>& NetbarServerList::Groups() const
 {
-    NetbarServerItem* row = BuildItem(info, groupRow);
-    return row && PlaceItem(row, info, index);
+    static const std::vector<NetbarGroupInfo> none;
+    return m_owner ? m_owner->GetGroups() : none;
 }
 
 const NetbarGroupInfo* NetbarServerList::GroupOf(const CNetbarServerGroup* groupRow) const
 {
+    const std::vector<NetbarGroupInfo>& groups = Groups();
     const int index = groupRow ? groupRow->GetGroupIndex() : -1;
-    if (index < 0 || index >= static_cast<int>(m_groups.size()) || m_groups[index].id != groupRow->GetGroupId()) {
+    if (index < 0 || index >= static_cast<int>(groups.size()) || groups[index].id != groupRow->GetGroupId()) {
         return nullptr;
     }
-    return &m_groups[index];
+    return &groups[index];
 }
 
 void NetbarServerList::InsertGroupRows(CNetbarServerGroup* groupRow)
@@ -203,11 +202,20 @@ void NetbarServerList::InsertGroupRows(CNetbarServerGroup* groupRow)
     if (!group || !groupRow->FindSubControl(L"NetBarItemNameInfo")) {
         return;
     }
-    int index = GetItemIndex(groupRow);
+    std::vector<UiLib::CControlUI*> rows;
+    rows.reserve(group->netbars.size());
     for (const NetbarInfo& netbar : group->netbars) {
-        if (InsertNetbarAt(netbar, groupRow, index + 1)) {
-            ++index;
+        if (NetbarServerItem* row = BuildItem(netbar, groupRow)) {
+            row->SetNetbarInfo(netbar);
+            rows.push_back(row);
         }
+    }
+    // Row by row, each insertion would renumber every row below the group.
+    if (!InsertItems(GetItemIndex(groupRow) + 1, rows)) {
+        for (UiLib::CControlUI* row : rows) {
+            delete row;
+        }
+        WriteLog("[TesselMgr] Add item to list error.");
     }
 }
 
@@ -217,6 +225,16 @@ void NetbarServerList::RemoveGroupRows(const CNetbarServerGroup* groupRow)
         auto* row = dynamic_cast<NetbarServerItem*>(control);
         return row && row->HasNameLabel() && row->GetGroupRow() == groupRow;
     });
+}
+
+void NetbarServerList::RenameNetbar(const std::wstring& gid, const std::wstring& name)
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        auto* row = dynamic_cast<NetbarServerItem*>(GetItemAt(i));
+        if (row && !row->IsFunctionEntry() && row->GetGidText() == gid) {
+            row->SetNameText(name);
+        }
+    }
 }
 
 void NetbarServerList::SortRows()
@@ -283,13 +301,8 @@ bool NetbarServerList::SelectRow(int index)
 
 void NetbarServerList::Search(const std::string& gid)
 {
-    std::wstring wideGid = AnsiToWideString(gid);
-    auto holdsGid = [&](const NetbarGroupInfo& group) {
-        return std::any_of(group.netbars.begin(), group.netbars.end(),
-                           [&](const NetbarInfo& netbar) { return netbar.gid == wideGid; });
-    };
-    const auto found = std::find_if(m_groups.begin(), m_groups.end(), holdsGid);
-    const int groupIndex = found == m_groups.end() ? -1 : static_cast<int>(found - m_groups.begin());
+    const std::wstring wideGid = AnsiToWideString(gid);
+    const int groupIndex = FindNetbar(Groups(), wideGid).group;
     int y = 0;
     // Expanding a group inserts its rows right after it; the walk then goes through them.
     for (int i = 0; i < GetCount(); ++i) {
@@ -303,7 +316,7 @@ void NetbarServerList::Search(const std::string& gid)
             if (!row->IsVisible()) {
                 continue;
             }
-            if (row->GetGidText() == wideGid) {
+            if (!row->IsFunctionEntry() && row->GetGidText() == wideGid) {
                 row->SetItemBackground(kRowHighlightColour);
                 StartScroll(y);
             } else {

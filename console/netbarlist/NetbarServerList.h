@@ -35,13 +35,15 @@ public:
 
     // The whole grouped list again from the owner's groups: every group, the all-netbars count,
     // the first row marked.
-    void FillGroups(const std::vector<NetbarGroupInfo>& groups);
+    void FillGroups();
     void AddGroup(const NetbarGroupInfo& group, FillState& state);
     bool AddNetbar(const NetbarInfo& info, CNetbarServerGroup* groupRow, int rowKind);
-    bool InsertNetbarAt(const NetbarInfo& info, CNetbarServerGroup* groupRow, int index);
-    // A group's item rows belong to its group row: two groups may share an id.
+    // A group's item rows belong to its group row: two groups may share an id. They come and go
+    // in one pass each, however many rows stand below.
     void InsertGroupRows(CNetbarServerGroup* groupRow);
     void RemoveGroupRows(const CNetbarServerGroup* groupRow);
+    // Every netbar row of gid shows name; a function entry is never renamed.
+    void RenameNetbar(const std::wstring& gid, const std::wstring& name);
 
     // Latest order key first; the first row carries the highlight.
     void SortRows();
@@ -70,12 +72,13 @@ private:
     NetbarServerItem* BuildItem(const NetbarInfo& info, CNetbarServerGroup* groupRow);
     bool PlaceItem(NetbarServerItem* row, const NetbarInfo& info, int index);
     CNetbarServerGroup* BuildGroupRow(const NetbarGroupInfo& group);
+    // The owner's groups; none without an owner.
+    const std::vector<NetbarGroupInfo>& Groups() const;
     const NetbarGroupInfo* GroupOf(const CNetbarServerGroup* groupRow) const;
 
     INetbarListOwner* m_owner = nullptr;
     int m_kind = kNoKind;
     std::set<std::wstring> m_gids;
     std::string m_locateText;
-    std::vector<NetbarGroupInfo> m_groups;
     CDelayedActions m_delayed;
 };

@@ -51,12 +51,37 @@ bool CContainerUI::AddAt(CControlUI* control, int index)
         return false;
     }
     m_items.insert(m_items.begin() + index, control);
+    AdoptChild(control);
+    NeedUpdate();
+    return true;
+}
+
+bool CContainerUI::InsertItems(int index, const std::vector<CControlUI*>& controls)
+{
+    if (index < 0 || index > GetCount()) {
+        return false;
+    }
+    std::vector<CControlUI*> sorted(controls);
+    std::sort(sorted.begin(), sorted.end());
+    const bool twice = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    if (twice || std::any_of(controls.begin(), controls.end(),
+                             [this](CControlUI* control) { return !control || GetItemIndex(control) >= 0; })) {
+        return false;
+    }
+    m_items.insert(m_items.begin() + index, controls.begin(), controls.end());
+    for (CControlUI* control : controls) {
+        AdoptChild(control);
+    }
+    NeedUpdate();
+    return true;
+}
+
+void CContainerUI::AdoptChild(CControlUI* control)
+{
     control->SetManager(m_manager, this);
     if (m_manager) {
         m_manager->InitControls(control);
     }
-    NeedUpdate();
-    return true;
 }
 
 bool CContainerUI::Remove(CControlUI* control)
@@ -394,9 +419,7 @@ bool CTabLayoutUI::SelectItem(int index)
         return false;
     }
     m_curSel = index;
-    for (int i = 0; i < GetCount(); ++i) {
-        m_items[i]->SetVisible(i == index);
-    }
+    ShowSelectedOnly();
     NeedUpdate();
     return true;
 }
@@ -408,10 +431,24 @@ bool CTabLayoutUI::AddAt(CControlUI* control, int index)
     if (!CContainerUI::AddAt(control, index)) {
         return false;
     }
+    ShowSelectedOnly();
+    return true;
+}
+
+bool CTabLayoutUI::InsertItems(int index, const std::vector<CControlUI*>& controls)
+{
+    if (!CContainerUI::InsertItems(index, controls)) {
+        return false;
+    }
+    ShowSelectedOnly();
+    return true;
+}
+
+void CTabLayoutUI::ShowSelectedOnly()
+{
     for (int i = 0; i < GetCount(); ++i) {
         m_items[i]->SetVisible(i == m_curSel);
     }
-    return true;
 }
 
 void CTabLayoutUI::SetAttribute(const wchar_t* name, const wchar_t* value)

@@ -25,6 +25,10 @@ public:
     // Removes and destroys, in one pass, every child that doomed picks; the others keep their
     // order. Returns how many went.
     virtual int RemoveItems(const std::function<bool(CControlUI*)>& doomed);
+    // Inserts controls at index, in their order, in one pass. All or none: false, the controls
+    // still the caller's, when index is out of range or a control is null, a child already or
+    // given twice.
+    virtual bool InsertItems(int index, const std::vector<CControlUI*>& controls);
     virtual void RemoveAll();
     CControlUI* FindSubControl(const std::wstring& name);
 
@@ -50,6 +54,8 @@ protected:
     // shared equally; returns the length of the content along that direction.
     int LayoutInLine(const RECT& rc, bool vertical, int scroll);
     void DestroyChild(CControlUI* control);
+    // A control that has just joined m_items takes this container as its parent.
+    void AdoptChild(CControlUI* control);
     // The vertical scroll bar: drawn at the right edge while there is more than fits; a press on
     // the thumb drags it, a press above or below it scrolls by one page.
     bool IsOnScrollBar(POINT pt) const;
@@ -90,9 +96,12 @@ public:
     bool SelectItem(int index);
     bool Add(CControlUI* control) override;
     bool AddAt(CControlUI* control, int index) override;
+    bool InsertItems(int index, const std::vector<CControlUI*>& controls) override;
     void SetAttribute(const wchar_t* name, const wchar_t* value) override;
 
 private:
+    void ShowSelectedOnly();
+
     int m_curSel = 0;
 };
 

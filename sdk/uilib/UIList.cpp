@@ -89,6 +89,18 @@ bool CListUI::AddAt(CControlUI* control, int index)
     return true;
 }
 
+bool CListUI::InsertItems(int index, const std::vector<CControlUI*>& controls)
+{
+    if (!CVerticalLayoutUI::InsertItems(index, controls)) {
+        return false;
+    }
+    if (m_curSel >= index) {
+        m_curSel += static_cast<int>(controls.size());
+    }
+    Renumber(index);
+    return true;
+}
+
 bool CListUI::Remove(CControlUI* control)
 {
     int index = GetItemIndex(control);

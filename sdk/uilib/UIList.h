@@ -43,6 +43,8 @@ public:
     int GetItemIndex(CControlUI* control) const override;
     bool Add(CControlUI* control) override;
     bool AddAt(CControlUI* control, int index) override;
+    // Renumbers once; the selection follows its element.
+    bool InsertItems(int index, const std::vector<CControlUI*>& controls) override;
     bool Remove(CControlUI* control) override;
     // Renumbers once; the selection follows its element, or goes with it.
     int RemoveItems(const std::function<bool(CControlUI*)>& doomed) override;

@@ -8,6 +8,8 @@
 #include "MainWindowSupport.h"
 #include "ExitReport.h"
 #include "NetbarHistory.h"
+#include "NetbarRowColours.h"
+#include "NetbarServerGroup.h"
 #include "NetbarServerItem.h"
 #include "OwnedMessage.h"
 #include "PageAddresses.h"
@@ -47,6 +49,30 @@ std::vector<std::wstring> HistoryGids(const DlgMain& window)
         gids.push_back(entry.gid);
     }
     return gids;
+}
+
+// The names of the item rows of gid, in list order.
+std::vector<std::wstring> RowNames(NetbarServerList* list, const std::wstring& gid)
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<NetbarServerItem*>(list->GetItemAt(i));
+        if (row && row->GetGidText() == gid) {
+            names.push_back(row->GetName());
+        }
+    }
+    return names;
+}
+
+CNetbarServerGroup* GroupRowOf(NetbarServerList* list, const std::wstring& id)
+{
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<CNetbarServerGroup*>(list->GetItemAt(i));
+        if (row && row->GetGroupId() == id) {
+            return row;
+        }
+    }
+    return nullptr;
 }
 
 size_t ReportsStarted(const FakeEnvironment& environment)
@@ -186,6 +212,77 @@ TEST_F(HistoryTest, RenameReachesTheRowsTheHistoryAndTheGroups)
         }
     }
     EXPECT_TRUE(rowRenamed);
+}
+
+// Rows are rebuilt from the groups when a group unfolds: they show the new name too, in every
+// group that lists the netbar.
+TEST_F(HistoryTest, ARenamedNetbarKeepsItsNameWhenItsGroupFoldsAndUnfolds)
+{
+    NetbarServerList* all = main.List(L"allList");
+    CNetbarServerGroup* east = GroupRowOf(all, L"1");
+    CNetbarServerGroup* west = GroupRowOf(all, L"2");
+    ASSERT_TRUE(east && west);
+    ASSERT_TRUE(east->IsExpanded());
+    ASSERT_FALSE(west->IsExpanded());
+    auto refold = [](CNetbarServerGroup* group) {
+        group->CollapseGroup();
+        group->ExpandGroup();
+    };
+
+    main.window.NavigateNewNetbar("nine renamed", "9");
+    refold(east);
+    EXPECT_EQ(std::vector<std::wstring>{L"nine renamed"}, RowNames(all, L"9"));
+
+    // Folded when renamed: its rows come later.
+    main.window.NavigateNewNetbar("eleven renamed", "11");
+    west->ExpandGroup();
+    EXPECT_EQ(std::vector<std::wstring>{L"eleven renamed"}, RowNames(all, L"11"));
+
+    // Listed in both groups while only the second one shows its rows.
+    east->CollapseGroup();
+    main.window.NavigateNewNetbar("seven renamed", "7");
+    EXPECT_EQ(std::vector<std::wstring>{L"seven renamed"}, RowNames(all, L"7"));
+    refold(west);
+    east->ExpandGroup();
+    EXPECT_EQ((std::vector<std::wstring>{L"seven renamed", L"seven renamed"}), RowNames(all, L"7"));
+    main.window.NavigateNewNetbar("seven again renamed", "7");
+    EXPECT_EQ((std::vector<std::wstring>{L"seven again renamed", L"seven again renamed"}), RowNames(all, L"7"));
+}
+
+// A function entry's gid is its counter text: a page or the loaded history may name it, but it is
+// no netbar to visit, report or locate.
+TEST_F(HistoryTest, FunctionEntriesAreNoNetbarsToFindVisitOrLocate)
+{
+    NetbarServerList* all = main.List(L"allList");
+    auto* allNetbars = static_cast<NetbarServerItem*>(all->GetItemAt(0));
+    auto* monitoring = static_cast<NetbarServerItem*>(all->GetItemAt(1));
+    ASSERT_TRUE(allNetbars->IsFunctionEntry() && monitoring->IsFunctionEntry());
+    for (const wchar_t* counter : {L"报警数据0条", L"0/0"}) {
+        std::string gid;
+        ASSERT_TRUE(WideToAnsi(counter, gid));
+        SCOPED_TRACE(gid);
+        EXPECT_TRUE(main.window.FindNetbarByGid(counter).gid.empty());
+        uint8_t statusOk = 9, online = 9;
+        EXPECT_FALSE(main.window.LookupNetbarState(counter, statusOk, online));
+        EXPECT_EQ(9, statusOk);
+        EXPECT_EQ(9, online);
+
+        // A page's "GotoSingleNetbar": kept to locate, the page opened, the visit added.
+        SendLentPointer(main.hwnd(), WM_MAIN_LIST_MODE, 0, gid.c_str());
+        main.window.OpenSingleBarPage("S1", gid);
+        // A history text loaded from the service.
+        AddHistory(main.hwnd(), gid.c_str());
+        // The next refresh locates the kept gid.
+        PostMessageW(main.hwnd(), WM_MAIN_GROUPS_LOADED, 0, 0);
+        PumpMessages(250);
+        EXPECT_TRUE(all->GetLocateText().empty()) << "located";
+        for (NetbarServerItem* entry : {allNetbars, monitoring}) {
+            EXPECT_NE(kRowHighlightColour, entry->GetLayoutColour()) << (entry == monitoring ? "monitoring" : "all");
+        }
+    }
+    EXPECT_TRUE(main.window.GetHistory().empty());
+    AddHistory(main.hwnd(), "5");
+    EXPECT_EQ(std::vector<std::wstring>{L"5"}, HistoryGids(main.window));
 }
 
 TEST_F(HistoryTest, APageNeverRenamesAFunctionEntry)

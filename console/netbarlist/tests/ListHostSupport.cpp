@@ -21,7 +21,7 @@ ListHost::~ListHost()
 UiLib::CControlUI* ListHost::CreateControl(const wchar_t* className)
 {
     if (_wcsicmp(className, L"NetbarServerList") == 0) {
-        return new NetbarServerList;
+        return new CountingList;
     }
     return nullptr;
 }

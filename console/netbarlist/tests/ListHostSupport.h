@@ -9,6 +9,23 @@
 #include "UITestApi.h"
 #include "WindowBase.h"
 
+// A netbar list that counts how rows come in: one at a time, or a batch in one pass.
+class CountingList : public NetbarServerList {
+public:
+    bool AddAt(UiLib::CControlUI* control, int index) override
+    {
+        ++singleInserts;
+        return NetbarServerList::AddAt(control, index);
+    }
+    bool InsertItems(int index, const std::vector<UiLib::CControlUI*>& controls) override
+    {
+        ++batchInserts;
+        return NetbarServerList::InsertItems(index, controls);
+    }
+    int singleInserts = 0;
+    int batchInserts = 0;
+};
+
 class ListHost : public IWindowBase, public INetbarListOwner {
 public:
     ListHost();
@@ -24,11 +41,14 @@ public:
     {
         opened.push_back("single:" + serverCode + ":" + gid);
     }
+    const std::vector<NetbarGroupInfo>& GetGroups() const override { return groups; }
 
     NetbarServerList* List(const wchar_t* name);
     // Shows the tab page that holds the list.
     void ShowPage(int page);
 
+    // What "allList" shows, the function group first.
+    std::vector<NetbarGroupInfo> groups;
     std::vector<std::string> opened;
     std::vector<UINT> posted;
 };

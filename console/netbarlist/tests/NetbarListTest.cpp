@@ -24,7 +24,8 @@ protected:
     void Fill(std::vector<NetbarGroupInfo> groups)
     {
         groups.insert(groups.begin(), MakeFunctionGroup());
-        all->FillGroups(groups);
+        host.groups = std::move(groups);
+        all->FillGroups();
         host.GetPaintManager().EnsureLayout();
     }
 
@@ -237,6 +238,39 @@ TEST_F(NetbarListTest, CollapsingAGroupInTheMiddleLeavesThePressedRowBelowSelect
     EXPECT_EQ(9, all->GetCurSel());
     EXPECT_TRUE(row->IsSelected());
     EXPECT_EQ("single::302", host.opened.back());
+}
+
+TEST_F(NetbarListTest, ExpandingAGroupAboveAnotherInsertsItsRowsInOnePass)
+{
+    Fill(MakeGroups(2, 40));
+    CNetbarServerGroup* upper = GroupRow(L"1");
+    GroupRow(L"2")->ExpandGroup();
+    upper->CollapseGroup();
+    NetbarServerItem* pressed = ItemWithGid(all, L"203");  // on screen
+    ASSERT_NE(nullptr, pressed);
+    Press(pressed);
+    ASSERT_TRUE(pressed->IsSelected());
+
+    auto* counting = static_cast<CountingList*>(all);
+    counting->singleInserts = counting->batchInserts = 0;
+    upper->ExpandGroup();
+    EXPECT_EQ(0, counting->singleInserts);
+    EXPECT_EQ(1, counting->batchInserts);
+
+    std::vector<std::wstring> expected = {L"报警数据0条", L"0/0"};
+    for (const wchar_t* group : {L"1", L"2"}) {
+        expected.push_back(std::wstring(L"G:") + group + L"+");
+        for (int j = 1; j <= 40; ++j) {
+            expected.push_back(std::wstring(L"WID:") + group + L"0" + std::to_wstring(j));
+        }
+    }
+    EXPECT_EQ(expected, RowTexts(all));
+    for (int i = 0; i < all->GetCount(); ++i) {
+        EXPECT_EQ(i, all->GetItemIndex(all->GetItemAt(i))) << i;
+    }
+    // The selection moved down with its row.
+    EXPECT_TRUE(pressed->IsSelected());
+    EXPECT_EQ(all->GetItemIndex(pressed), all->GetCurSel());
 }
 
 TEST_F(NetbarListTest, SearchingAGidInACollapsedGroupExpandsHighlightsAndScrollsToIt)

@@ -2,6 +2,7 @@
 // away in the middle of their own event.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include "TestWindow.h"
@@ -236,6 +237,67 @@ TEST_F(ListTest, RemovingRowsInOnePassKeepsTheOthersInOrderAtTheirIndices)
     EXPECT_EQ(-1, list->GetCurSel());
     EXPECT_EQ(0, list->RemoveItems([](CControlUI*) { return false; }));
     EXPECT_EQ(2, list->GetCount());
+}
+
+TEST_F(ListTest, InsertingRowsInOnePassPlacesThemInOrderAndRenumbersTheRest)
+{
+    std::vector<RecordingRow*> rows;
+    for (int i = 0; i < 4; ++i) {
+        rows.push_back(AddRow());
+    }
+    list->SelectItem(2);
+    std::vector<CControlUI*> batch;
+    for (int i = 0; i < 3; ++i) {
+        CDialogBuilder builder;
+        batch.push_back(builder.Create(L"row.xml", &window, &window.GetPaintManager()));
+    }
+    ASSERT_TRUE(list->InsertItems(1, batch));
+    const std::vector<CControlUI*> order = {rows[0], batch[0], batch[1], batch[2], rows[1], rows[2], rows[3]};
+    ASSERT_EQ(7, list->GetCount());
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(order[i], list->GetItemAt(i));
+        EXPECT_EQ(i, static_cast<RecordingRow*>(order[i])->GetIndex());
+        EXPECT_EQ(i, list->GetItemIndex(order[i]));
+    }
+    // The selection followed its row.
+    EXPECT_EQ(5, list->GetCurSel());
+    EXPECT_TRUE(rows[2]->IsSelected());
+
+    // An inserted row is a row like the others: laid out in its place, and a click selects it.
+    window.GetPaintManager().EnsureLayout();
+    EXPECT_EQ(list->GetPos().top + 40, batch[0]->GetPos().top);
+    PostMouse(WM_MOUSEMOVE, batch[0]->GetPos());
+    PostMouse(WM_LBUTTONDOWN, batch[0]->GetPos());
+    PostMouse(WM_LBUTTONUP, batch[0]->GetPos());
+    EXPECT_EQ(1, list->GetCurSel());
+    EXPECT_FALSE(rows[2]->IsSelected());
+}
+
+TEST_F(ListTest, ABatchWithAStrayIndexANullOrAChildIsRefusedWhole)
+{
+    RecordingRow* child = AddRow();
+    auto fresh = std::make_unique<RecordingRow>();
+    struct Case {
+        const char* what;
+        int index;
+        std::vector<CControlUI*> batch;
+    };
+    const Case cases[] = {
+        {"index below the list", -1, {fresh.get()}},
+        {"index beyond its end", 2, {fresh.get()}},
+        {"a null control", 0, {fresh.get(), nullptr}},
+        {"a child already", 0, {fresh.get(), child}},
+        {"one control twice", 0, {fresh.get(), fresh.get()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(list->InsertItems(c.index, c.batch));
+        EXPECT_EQ(1, list->GetCount());
+        EXPECT_EQ(child, list->GetItemAt(0));
+        EXPECT_EQ(nullptr, fresh->GetParent());
+    }
+    ASSERT_TRUE(list->InsertItems(1, {fresh.get()}));
+    EXPECT_EQ(fresh.release(), list->GetItemAt(1));
 }
 
 TEST_F(ListTest, AControlIsAddedOnceAndOnlyAChildHasAPlace)

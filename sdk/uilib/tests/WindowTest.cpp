@@ -294,6 +294,15 @@ TEST(TabLayout, ShowsOnlyTheSelectedPage)
     EXPECT_TRUE(window.Find<CControlUI>(L"page1")->IsVisible());
     EXPECT_FALSE(tab->SelectItem(2));
     EXPECT_EQ(1, tab->GetCurSel());
+    // Pages inserted later stay hidden until selected.
+    auto* page2 = new CLabelUI;
+    auto* page3 = new CLabelUI;
+    ASSERT_TRUE(tab->InsertItems(2, {page2, page3}));
+    EXPECT_FALSE(page2->IsVisible());
+    EXPECT_FALSE(page3->IsVisible());
+    EXPECT_TRUE(window.Find<CControlUI>(L"page1")->IsVisible());
+    EXPECT_TRUE(tab->SelectItem(3));
+    EXPECT_TRUE(page3->IsVisible());
 }
 
 TEST(ToolTip, TheHoveredControlsTipIsTheOneToolOfTheWindow)
