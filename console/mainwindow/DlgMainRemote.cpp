@@ -209,6 +209,12 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
     if (toolType == RemoteToolVorpa && code.empty()) {
         return;
     }
+    // The exit waits for the launch, which may start a tool the exit ends; none starts once the
+    // window is closing.
+    CExitWaitedWork::Token launch = m_pageWork->Begin();
+    if (!launch) {
+        return;
+    }
     {
         // Only an answer to this console's pending request of that tool starts it, and only once.
         CLock hold(m_sessionLock);
@@ -221,17 +227,23 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
         }
         m_remoteSession.answered = true;
     }
+    bool started;
     switch (toolType) {
     case RemoteToolTeamViewer:
-        m_environment.StartDetached("CompleteTeamViewerRemote",
-                                    [this, machineCode, password] { CompleteTeamViewerRemote(machineCode, password); });
+        started = m_environment.StartDetached("CompleteTeamViewerRemote", [this, launch, machineCode, password] {
+            CompleteTeamViewerRemote(machineCode, password);
+        });
         break;
     case RemoteToolVorpa:
-        m_environment.StartDetached("LaunchVorpaClient", [this, code] { LaunchVorpaClient(code); });
+        started = m_environment.StartDetached("LaunchVorpaClient", [this, launch, code] { LaunchVorpaClient(code); });
         break;
     default:
-        m_environment.StartDetached("LaunchTightVncRelay", [this, code] { LaunchTightVncRelay(code); });
+        started = m_environment.StartDetached("LaunchTightVncRelay", [this, launch, code] { LaunchTightVncRelay(code); });
         break;
+    }
+    if (!started) {
+        // The session is left to timer 2.
+        m_remoteBusy = false;
     }
 }
 
