@@ -34,7 +34,7 @@ class QuietEnvironment : public IMainWindowEnvironment {
 public:
     int64_t Now() override { return 0; }
     uint64_t TickMs() override { return 0; }
-    void StartDetached(const char*, std::function<void()>) override {}
+    bool StartDetached(const char*, std::function<void()>) override { return true; }
     void StartGateReceiver(CTXLRequestGataServer&) override {}
     void OpenInBrowser(const std::wstring&) override {}
     void SleepMs(uint32_t) override {}

@@ -6,8 +6,9 @@ class IRemoteLaunchHost {
 public:
     // The signed-in account: "mobile" of the usage records.
     virtual std::string GetAccount() const = 0;
-    // Queues a usage record (without its "opt=put&") for the statistics sender; any thread.
-    virtual void QueueStatistics(const std::string& record) = 0;
+    // Queues a usage record (without its "opt=put&") for the statistics sender; any thread. False
+    // when the queue is full.
+    virtual bool QueueStatistics(const std::string& record) = 0;
 
 protected:
     ~IRemoteLaunchHost() = default;

@@ -5,9 +5,10 @@
 
 namespace {
 const DWORD kSenderCycleMs = 3000;
+const char kPutPrefix[] = "opt=put&";
 }
 
-CStatisticsQueue::CStatisticsQueue()
+CStatisticsQueue::CStatisticsQueue(size_t maxEntries, size_t maxBytes) : m_maxEntries(maxEntries), m_maxBytes(maxBytes)
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -17,12 +18,17 @@ CStatisticsQueue::~CStatisticsQueue()
     DeleteCriticalSection(&m_lock);
 }
 
-void CStatisticsQueue::Queue(const std::string& record)
+bool CStatisticsQueue::Queue(const std::string& record)
 {
     if (record.empty())
-        return;
+        return false;
+    std::string entry = kPutPrefix + record;
     CLock lock(m_lock);
-    m_entries.push_back("opt=put&" + record);
+    if (m_entries.size() >= m_maxEntries || entry.size() > m_maxBytes - m_bytes)
+        return false;
+    m_bytes += entry.size();
+    m_entries.push_back(std::move(entry));
+    return true;
 }
 
 void CStatisticsQueue::SendCycle(const Deliver& deliver)
@@ -42,6 +48,7 @@ void CStatisticsQueue::SendCycle(const Deliver& deliver)
     }
     // Entries are only appended behind it and only this sender removes, so the index still holds.
     CLock lock(m_lock);
+    m_bytes -= m_entries[m_next].size();
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(m_next));
 }
 

@@ -109,7 +109,8 @@ void DlgMain::Close(UINT code)
         m_tutorial->Close(0);
     }
     ShowWindow(false, true);
-    // No page command begins from now on; the exit waits for the one under way (EndPageCalls).
+    // No page command or remote launch begins from now on; the exit waits for those under way
+    // (EndPageCalls).
     m_jsQueue->Stop();
     ReportHistory();
     RemoveDragHook();
@@ -148,7 +149,7 @@ void DlgMain::SetTabFlags(int page)
     }
 }
 
-void DlgMain::QueueStatistics(const std::string& record) { m_statQueue.Queue(record); }
+bool DlgMain::QueueStatistics(const std::string& record) { return m_statQueue.Queue(record); }
 
 RemoteSession DlgMain::GetRemoteSession()
 {

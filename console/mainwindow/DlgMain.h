@@ -66,7 +66,7 @@ public:
     // IRemoteLaunchHost: what the remote launches take from the main window.
     std::string GetAccount() const override { return m_account; }
     void SetTabFlags(int page);
-    void QueueStatistics(const std::string& record) override;
+    bool QueueStatistics(const std::string& record) override;
     void OnTimer(UINT_PTR id);
     LRESULT ShowLoadingDlg(WPARAM wParam, LPARAM lParam);
 
@@ -113,8 +113,8 @@ public:
     // Page commands (JS command thread). Takes the front page call off the queue and carries it
     // out; false when the queue was empty or the window is closing.
     bool RunNextPageCall();
-    // Lets no page command begin and waits a bounded time for the one under way (main thread; the
-    // exit calls it before it ends the remote tools a command may have started).
+    // Lets no page command or remote launch thread begin and waits a bounded time for those under
+    // way (main thread; the exit calls it before it ends the remote tools they may start).
     void EndPageCalls();
     IMainWindowEnvironment& GetEnvironment() { return m_environment; }
     // Opens the loading window in server mode and gives it 500 ms to stand; the result names it
@@ -123,7 +123,8 @@ public:
     // Tells that loading window the launch succeeded, as soon as it stands; nothing when it has gone.
     void ConfirmServerLoading(uint64_t loading);
     void SendPerformanceToken(const std::string& serverCode);
-    // Fetches the pending counters once on a thread of its own.
+    // Fetches the pending counters once on a thread of its own; while one such fetch runs, a
+    // later call joins it.
     void StartPendingNumRefresh();
 
     // Set by the entry point before the window is created.
@@ -149,6 +150,8 @@ private:
     void ShowAboutDlg(bool& handled);
     void ShowFeedBackDlg(bool& handled);
     void PushJsCall(WPARAM browserId, LPARAM calls);
+    // A call past the queue's bound: a FrameCommand is answered as failed, anything else dropped.
+    void AnswerRefusedCall(const JsAsyncCall& call);
     void DispatchPageCall(int browserId, const std::vector<VARIANT>& args);
     void RunFrameCommand(int browserId, const std::wstring& json);
     void SendPageAnswer(int browserId, const std::string& answer);
@@ -241,8 +244,12 @@ private:
     CRITICAL_SECTION m_abnormalLock;
     std::vector<std::string> m_abnormalGids;
     std::optional<PendingCounts> m_pendingCounts;  // none until the first counts came
-    // Shared with the JS command thread, which may outlive the window.
-    std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>();
+    // The page commands and remote launch threads the exit waits for; shared with them, as they may
+    // outlive the window.
+    std::shared_ptr<CExitWaitedWork> m_pageWork = std::make_shared<CExitWaitedWork>();
+    // Shared with the JS command thread.
+    std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>(m_pageWork);
+    std::atomic<bool> m_pendingRefreshRunning{false};
     std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
     DlgUserInfo* m_userInfoDlg = nullptr;
     DlgTutorial* m_tutorial = nullptr;  // while the first-run tutorial stands

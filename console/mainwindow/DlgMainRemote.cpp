@@ -178,6 +178,12 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
     if (toolType == RemoteToolVorpa && code.empty()) {
         return;
     }
+    // The exit waits for the launch, which may start a tool the exit ends; none starts once the
+    // window is closing.
+    CExitWaitedWork::Token launch = m_pageWork->Begin();
+    if (!launch) {
+        return;
+    }
     uint64_t loading = 0;
     {
         // Only an answer to this console's pending request of that tool starts it, and only once.
@@ -192,19 +198,26 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
         m_remoteSession.answered = true;
         loading = m_gateLoading;
     }
+    bool started;
     switch (toolType) {
     case RemoteToolTeamViewer:
-        m_environment.StartDetached("CompleteTeamViewerRemote", [this, machineCode, password, loading] {
-            CompleteTeamViewerRemote(machineCode, password, loading);
-        });
+        started = m_environment.StartDetached("CompleteTeamViewerRemote",
+                                              [this, launch, machineCode, password, loading] {
+                                                  CompleteTeamViewerRemote(machineCode, password, loading);
+                                              });
         break;
     case RemoteToolVorpa:
-        m_environment.StartDetached("LaunchVorpaClient", [this, code, loading] { LaunchVorpaClient(code, loading); });
+        started = m_environment.StartDetached("LaunchVorpaClient",
+                                              [this, launch, code, loading] { LaunchVorpaClient(code, loading); });
         break;
     default:
-        m_environment.StartDetached("LaunchTightVncRelay",
-                                    [this, code, loading] { LaunchTightVncRelay(code, loading); });
+        started = m_environment.StartDetached("LaunchTightVncRelay",
+                                              [this, launch, code, loading] { LaunchTightVncRelay(code, loading); });
         break;
+    }
+    if (!started) {
+        // The session is left to timer 2.
+        m_remoteBusy = false;
     }
 }
 

@@ -6,10 +6,12 @@
 #include <shellapi.h>
 
 #include <ctime>
+#include <system_error>
 #include <thread>
 
 #include "CEF/CEF3Manager.h"
 #include "Files.h"
+#include "LogWriter.h"
 #include "Processes.h"
 
 namespace {
@@ -42,7 +44,16 @@ class CSystemEnvironment : public IMainWindowEnvironment {
 public:
     int64_t Now() override { return _time64(nullptr); }
     uint64_t TickMs() override { return GetTickCount64Compat(); }
-    void StartDetached(const char*, std::function<void()> body) override { std::thread(std::move(body)).detach(); }
+    bool StartDetached(const char* name, std::function<void()> body) override
+    {
+        try {
+            std::thread(std::move(body)).detach();
+            return true;
+        } catch (const std::system_error& error) {
+            WriteLog("[TesselMgr]thread %s could not start: %s", name, error.what());
+            return false;
+        }
+    }
     void StartGateReceiver(CTXLRequestGataServer& gate) override { gate.StartReceiveThread(); }
     void OpenInBrowser(const std::wstring& address) override
     {

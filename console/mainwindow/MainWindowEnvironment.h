@@ -32,7 +32,8 @@ public:
     // Milliseconds since the system started.
     virtual uint64_t TickMs() = 0;
     // Starts body on a detached thread that is never joined (the process ends with it running).
-    virtual void StartDetached(const char* name, std::function<void()> body) = 0;
+    // False when no thread could be made: body is then dropped without running.
+    virtual bool StartDetached(const char* name, std::function<void()> body) = 0;
     // Starts the gate client's receiver thread: registration, then the receive loop on the gate's
     // fixed local ports.
     virtual void StartGateReceiver(CTXLRequestGataServer& gate) = 0;

@@ -7,6 +7,7 @@
 #include "KQJ2CHandleBase.h"
 #include "LogWriter.h"
 #include "OwnedMessage.h"
+#include "PageCommandAnswers.h"
 #include "PageCommandRequest.h"
 #include "WindowMessages.h"
 
@@ -19,13 +20,33 @@ constexpr DWORD kJsCommandEndWaitMs = 15000;
 constexpr size_t kPageCallArguments = 3;
 constexpr uint32_t kLoadingSettleMs = 500;
 
+// A FrameCommand's request, with its text "opt" and "taskId".
+bool ParseFrameCommand(const std::wstring& json, rapidjson::Document& request)
+{
+    return ParsePageRequest(json, request) && IsJsonString(&request, "opt") && IsJsonString(&request, "taskId");
+}
+
 }  // namespace
 
 void DlgMain::PushJsCall(WPARAM browserId, LPARAM calls)
 {
     VariantList owned(TakeOwnedCopy<std::vector<VARIANT>>(WM_MAIN_JS_CALL, calls).release());
-    if (owned) {
-        m_jsQueue->Push({static_cast<int>(browserId), std::move(owned)});
+    if (!owned) {
+        return;
+    }
+    JsAsyncCall call{static_cast<int>(browserId), std::move(owned)};
+    if (!m_jsQueue->TryPush(call)) {
+        AnswerRefusedCall(call);
+    }
+}
+
+void DlgMain::AnswerRefusedCall(const JsAsyncCall& call)
+{
+    const std::vector<VARIANT>& args = *call.args;
+    rapidjson::Document request;
+    if (args.size() >= kPageCallArguments && VariantText(args[1]) == L"FrameCommand" &&
+        ParseFrameCommand(VariantText(args[2]), request)) {
+        SendPageAnswer(call.browserId, FailedAnswer(GetJsonString(request, "taskId")));
     }
 }
 
@@ -80,10 +101,7 @@ void DlgMain::DispatchPageCall(int browserId, const std::vector<VARIANT>& args)
 void DlgMain::RunFrameCommand(int browserId, const std::wstring& json)
 {
     rapidjson::Document request;
-    if (!ParsePageRequest(json, request)) {
-        return;
-    }
-    if (!IsJsonString(&request, "opt") || !IsJsonString(&request, "taskId")) {
+    if (!ParseFrameCommand(json, request)) {
         return;
     }
     const std::string name = GetJsonString(request, "opt");
@@ -121,5 +139,14 @@ void DlgMain::SendPerformanceToken(const std::string& serverCode) { m_gateClient
 
 void DlgMain::StartPendingNumRefresh()
 {
-    m_environment.StartDetached("RefreshPendingNum", [this] { RefreshPendingNum(); });
+    // Later calls join the refresh in flight.
+    if (m_pendingRefreshRunning.exchange(true)) {
+        return;
+    }
+    if (!m_environment.StartDetached("RefreshPendingNum", [this] {
+            RefreshPendingNum();
+            m_pendingRefreshRunning = false;
+        })) {
+        m_pendingRefreshRunning = false;
+    }
 }

@@ -1,79 +1,90 @@
 #include "PageCallQueue.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
 
-constexpr ULONGLONG kEndPollMs = 10;
+// What a call holds in memory: its list and the texts of its strings.
+size_t CallBytes(const JsAsyncCall& call)
+{
+    if (!call.args) {
+        return 0;
+    }
+    size_t bytes = sizeof(*call.args) + call.args->size() * sizeof(VARIANT);
+    for (const VARIANT& value : *call.args) {
+        if (value.vt == VT_BSTR && value.bstrVal) {
+            bytes += SysStringByteLen(value.bstrVal);
+        }
+    }
+    return bytes;
+}
 
 }  // namespace
 
-void CPageCallQueue::Push(JsAsyncCall call)
+CPageCallQueue::CPageCallQueue(std::shared_ptr<CExitWaitedWork> work, size_t maxCalls, size_t maxBytes)
+    : m_work(std::move(work)), m_maxCalls(maxCalls), m_maxBytes(maxBytes)
 {
+}
+
+bool CPageCallQueue::TryPush(JsAsyncCall& call)
+{
+    const size_t bytes = CallBytes(call);
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        if (m_calls.size() >= m_maxCalls || bytes > m_maxBytes - m_bytes) {
+            return false;
+        }
+        m_bytes += bytes;
         m_calls.push_back(std::move(call));
     }
     m_changed.notify_all();
+    return true;
 }
 
 bool CPageCallQueue::WaitForCall(DWORD waitMs)
 {
     std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait_for(hold, std::chrono::milliseconds(waitMs), [this] { return m_ended || !m_calls.empty(); });
-    return !m_ended;
+    m_changed.wait_for(hold, std::chrono::milliseconds(waitMs),
+                       [this] { return m_work->IsStopped() || !m_calls.empty(); });
+    return !m_work->IsStopped();
 }
 
 bool CPageCallQueue::BeginDispatch(JsAsyncCall& call)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_ended || m_calls.empty()) {
+    if (m_calls.empty()) {
+        return false;
+    }
+    m_dispatch = m_work->Begin();
+    if (!m_dispatch) {
         return false;
     }
     call = std::move(m_calls.front());
     m_calls.pop_front();
-    m_dispatching = true;
+    m_bytes -= CallBytes(call);
     return true;
 }
 
 void CPageCallQueue::EndDispatch()
 {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_dispatching = false;
-    }
-    m_changed.notify_all();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_dispatch.reset();
 }
 
 void CPageCallQueue::Stop()
 {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_ended = true;
-    }
+    m_work->Stop();
     m_changed.notify_all();
-}
-
-bool CPageCallQueue::IsDispatching()
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_dispatching;
 }
 
 bool CPageCallQueue::End(DWORD waitMs)
 {
     Stop();
-    const ULONGLONG deadline = GetTickCount64() + waitMs;
-    while (IsDispatching()) {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) {
-            return false;
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min(kEndPollMs, deadline - now)),
-                                  QS_SENDMESSAGE);
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    return true;
+    return m_work->End(waitMs);
+}
+
+size_t CPageCallQueue::Size()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_calls.size();
 }

@@ -70,3 +70,11 @@ std::string SysInfoAnswer(const std::string& sys, const std::string& mac, const 
     answer.Close().Member("taskId", taskId).Close();
     return answer.Ansi();
 }
+
+std::string FailedAnswer(const std::string& taskId)
+{
+    CAnswerWriter answer;
+    answer.Open().Key("pars").Open().Member("status", "fail").Member("message", "操作失败").Close();
+    answer.Member("taskId", taskId).Close();
+    return answer.Ansi();
+}

@@ -11,3 +11,5 @@ std::string RemoteAnswer(bool launched, const std::string& gid, const std::strin
 // {"pars":{"sys":..,"mac":..,"ver":..,"pcname":..},"taskId":..}
 std::string SysInfoAnswer(const std::string& sys, const std::string& mac, const std::string& version,
                           const std::string& pcname, const std::string& taskId);
+// {"pars":{"status":"fail","message":"操作失败"},"taskId":..}: a call the console could not take.
+std::string FailedAnswer(const std::string& taskId);

@@ -73,8 +73,8 @@ std::string CKQJ2CRequestSysInfo::Handle(const rapidjson::Document& request, Dlg
 std::string CKQJ2CDataStatistics::Handle(const rapidjson::Document& request, DlgMain* dlg)
 {
     std::string record;
-    if (PageStatisticsRecord(GetJsonString(request, "param"), record)) {
-        dlg->QueueStatistics(record);
+    if (PageStatisticsRecord(GetJsonString(request, "param"), record) && !dlg->QueueStatistics(record)) {
+        return FailedAnswer(GetJsonString(request, "taskId"));
     }
     return std::string();
 }

@@ -24,6 +24,8 @@ MainWindowUnderTest::MainWindowUnderTest(bool tutorialSeen, LiveWork live) : win
 
 MainWindowUnderTest::~MainWindowUnderTest()
 {
+    // What never ran never will: the work it held is over before the window ends.
+    environment.bodies.clear();
     if (IsWindow(hwnd())) {
         DestroyWindow(hwnd());
     }

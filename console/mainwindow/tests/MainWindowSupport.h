@@ -58,18 +58,35 @@ public:
         }
         return tick;
     }
-    void StartDetached(const char* name, std::function<void()> body) override
+    // The page-command thread starts workers too.
+    bool StartDetached(const char* name, std::function<void()> body) override
     {
+        if (refused.count(name)) {
+            return false;
+        }
         if (live.workers.count(name)) {
             std::thread(std::move(body)).detach();
-            return;
+            return true;
         }
+        std::lock_guard<std::mutex> hold(lock);
         started.push_back(name);
         bodies.push_back(std::move(body));
+        return true;
+    }
+    size_t CountStarted(const std::string& name)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        size_t count = 0;
+        for (const std::string& each : started) {
+            count += each == name ? 1 : 0;
+        }
+        return count;
     }
     void StartGateReceiver(CTXLRequestGataServer& gate) override
     {
+        std::lock_guard<std::mutex> hold(lock);
         started.push_back("GateReceiver");
+        bodies.push_back(nullptr);  // one body per name started
         if (live.gateReceiver) {
             gate.StartReceiveThread();
         }
@@ -98,8 +115,10 @@ public:
     void OpenInBrowser(const std::wstring& address) override { opened.push_back(address); }
     void SleepMs(uint32_t ms) override { sleeps.push_back(ms); }
     void StartOwnExecutable(const char* argument) override { ownStarts.push_back(argument); }
+    // The main thread answers the calls it refuses, the page-command thread the others.
     bool SendJsCommand(const std::string& function, std::vector<VARIANT>& args, int browserId) override
     {
+        std::lock_guard<std::mutex> hold(lock);
         PageCall call{function, browserId, {}};
         for (const VARIANT& value : args) {
             call.texts.push_back(value.vt == VT_BSTR ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal))
@@ -114,6 +133,8 @@ public:
     // reader's steps.
     std::function<void()> beforeTick;
     uint64_t tick = 50000;
+    std::mutex lock;
+    std::set<std::string> refused;  // workers whose thread cannot be made
     std::vector<std::string> started;
     std::vector<std::function<void()>> bodies;  // what each started worker would run
     std::vector<std::wstring> opened;

@@ -455,7 +455,7 @@ namespace {
 class QueueHost : public IRemoteLaunchHost {
 public:
     std::string GetAccount() const override { return "13800000000"; }
-    void QueueStatistics(const std::string& record) override { queue.Queue(record); }
+    bool QueueStatistics(const std::string& record) override { return queue.Queue(record); }
     CStatisticsQueue queue;
 };
 

@@ -139,8 +139,8 @@ TEST(StatisticsRecordTest, CrashReasonIsLowerCaseHexWithoutLeadingZeros)
 TEST(StatisticsQueueTest, QueuesPrefixedRecordsAndIgnoresEmptyOnes)
 {
     CStatisticsQueue queue;
-    queue.Queue("");
-    queue.Queue("mq=tarvo_remote&data=trv_gid=G1");
+    EXPECT_FALSE(queue.Queue(""));
+    EXPECT_TRUE(queue.Queue("mq=tarvo_remote&data=trv_gid=G1"));
     EXPECT_EQ(std::deque<std::string>{"opt=put&mq=tarvo_remote&data=trv_gid=G1"}, queue.Entries());
 }
 
@@ -164,6 +164,40 @@ TEST(StatisticsQueueTest, RefusedEntryWaitsForTheNextPassWithoutBlockingOthers)
     // A refused; B delivered; C refused; past the end (nothing tried); A delivered; C refused again.
     EXPECT_EQ((std::vector<std::string>{"opt=put&A", "opt=put&B", "opt=put&C", "opt=put&A", "opt=put&C"}), tried);
     EXPECT_EQ(std::deque<std::string>{"opt=put&C"}, queue.Entries());
+}
+
+// A page can queue records in a loop: past the bound of records or bytes a record is refused, and
+// each delivery makes room again for what it held.
+TEST(StatisticsQueueTest, RecordsPastTheBoundAreRefusedUntilDeliveriesMakeRoom)
+{
+    const std::string entry = "opt=put&" + std::string(92, 'r');  // 100 bytes
+    struct Case {
+        const char* what;
+        size_t maxEntries;
+        size_t maxBytes;
+    };
+    const Case cases[] = {
+        {"records", 3, 10000},
+        {"bytes", 100, 3 * entry.size() + entry.size() / 2},
+    };
+    for (const Case& c : cases) {
+        CStatisticsQueue queue(c.maxEntries, c.maxBytes);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(queue.Queue(entry.substr(8))) << c.what << i;
+        EXPECT_FALSE(queue.Queue(entry.substr(8))) << c.what;
+        EXPECT_EQ(3u, queue.Entries().size()) << c.what;
+        for (int round = 0; round < 4; ++round) {
+            queue.SendCycle([](const std::string&) { return true; });
+            EXPECT_TRUE(queue.Queue(entry.substr(8))) << c.what << round;
+            EXPECT_FALSE(queue.Queue(entry.substr(8))) << c.what << round;
+        }
+        // A refused delivery keeps its room taken.
+        queue.SendCycle([](const std::string&) { return false; });
+        EXPECT_FALSE(queue.Queue(entry.substr(8))) << c.what;
+    }
+    CStatisticsQueue queue(100, 150);
+    EXPECT_FALSE(queue.Queue(std::string(150, 'x'))) << "a record larger than the whole";
+    EXPECT_TRUE(queue.Queue("small"));
 }
 
 TEST(StatisticsDeliveryTest, OnlyTheExactAnswerCountsAsDelivered)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "Crypto.h"
@@ -160,6 +161,47 @@ TEST_F(GateHandler, ATightVncAnswerWhoseViewerIsRefusedQueuesOneRecordSayingSoAn
     main.environment.tick += 30000;
     PumpMessages(1200);
     EXPECT_EQ(1u, main.window.GetQueuedStatistics().size());
+}
+
+// A launch that a gate answer started just before the close may still start its tool: the exit's
+// wait for the page commands, which comes before the remote tools are ended, waits for it too; and
+// an answer after the close starts nothing.
+TEST_F(GateHandler, TheExitWaitsForALaunchTheGateStartedAndNoneStartsAfterTheClose)
+{
+    Pending("TightVnc");
+    // The viewer is refused: the launch queues its record and then pauses before it ends.
+    const UdpPacket answer = RemoteCodeAnswer(4, "M1#p\"w");
+    main.window.OnForwardedMessage(&answer);
+    ASSERT_EQ(1u, CountStarted(main.environment, "LaunchTightVncRelay"));
+    SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindow(main.hwnd()));
+    // Its thread gets going only now.
+    std::function<void()> launch = std::move(main.environment.bodies.back());
+    main.environment.bodies.back() = nullptr;
+    std::thread thread(std::move(launch));
+    main.window.EndPageCalls();
+    EXPECT_FALSE(main.window.IsRemoteBusy());
+    EXPECT_EQ(1u, main.window.GetQueuedStatistics().size());
+    thread.join();
+
+    Pending("TightVnc");
+    main.window.OnForwardedMessage(&answer);
+    EXPECT_EQ(1u, CountStarted(main.environment, "LaunchTightVncRelay"));
+    EXPECT_FALSE(main.window.IsRemoteBusy());
+}
+
+// No thread for the launch: the busy flag does not stay set, so the next answer can start one.
+TEST_F(GateHandler, ALaunchWhoseThreadCannotStartLeavesTheNextAnswerFree)
+{
+    main.environment.refused.insert("LaunchVorpaClient");
+    Pending("Vorpa");
+    const UdpPacket answer = RemoteCodeAnswer(3, "VORPA-7");
+    main.window.OnForwardedMessage(&answer);
+    EXPECT_FALSE(main.window.IsRemoteBusy());
+    main.environment.refused.clear();
+    Pending("Vorpa");
+    main.window.OnForwardedMessage(&answer);
+    EXPECT_EQ(1u, CountStarted(main.environment, "LaunchVorpaClient"));
 }
 
 TEST_F(GateHandler, ARetryAfterTimerTwoGaveTheRequestUpAwaitsItsAnswerAgain)

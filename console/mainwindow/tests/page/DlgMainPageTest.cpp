@@ -28,11 +28,9 @@ class DashboardOnlyEnvironment : public IMainWindowEnvironment {
 public:
     int64_t Now() override { return m_system.Now(); }
     uint64_t TickMs() override { return m_system.TickMs(); }
-    void StartDetached(const char* name, std::function<void()> body) override
+    bool StartDetached(const char* name, std::function<void()> body) override
     {
-        if (std::string(name) == "OpenDashboardThread") {
-            m_system.StartDetached(name, std::move(body));
-        }
+        return std::string(name) != "OpenDashboardThread" || m_system.StartDetached(name, std::move(body));
     }
     // The page test leaves the gate's fixed ports to the gate tests.
     void StartGateReceiver(CTXLRequestGataServer&) override {}

@@ -2,12 +2,17 @@
 // taken by the JS command thread's step, dispatched by name, and the answers the page gets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include <rapidjson/document.h>
 
+// The main window first: its gate client's sockets need winsock2.h before windows.h.
 #include "MainWindowSupport.h"
+
+#include "LumoJSEvent.h"
+#include "OwnedMessage.h"
 #include "PageAddresses.h"
 #include "PageCommandSupport.h"
 #include "Settings.h"
@@ -348,6 +353,106 @@ TEST_F(PageCommands, PerformanceStatisticsAndCounters)
     PostFrameCommand(main.hwnd(), L"{\"opt\":\"RefreshPendingNum\",\"taskId\":\"1\"}");
     RunCommand();
     EXPECT_EQ("RefreshPendingNum", main.environment.started.back());
+    EXPECT_EQ(0u, Answers());
+}
+
+// A page calling in a loop while the JS command thread is held up (a remote launch can take
+// seconds): the window keeps answering, no more than the queue's bound waits, and every call past
+// it is answered at once as failed, with its own task id.
+TEST(PageCallFlood, APageCallingInALoopWaitsInABoundedQueueAndTheRestIsAnsweredAsFailed)
+{
+    MainWindowUnderTest main;
+    CLumoJSEvent events;
+    events.SetMainWindow(main.hwnd());
+    constexpr size_t kCalls = 3000;
+    const wchar_t* const commands[] = {L"RefreshPendingNum", L"DataStatistics", L"RequestSysInfo"};
+    std::atomic<bool> paged{false};
+    std::atomic<int> unanswered{0};
+    std::thread page([&] {
+        for (size_t i = 0; i < kCalls; ++i) {
+            const std::wstring n = std::to_wstring(i);
+            std::vector<VARIANT> args{Int(1), Text(L"FrameCommand"),
+                                      Text(std::wstring(L"{\"opt\":\"") + commands[i % 3] + L"\",\"taskId\":\"" + n +
+                                           L"\",\"param\":\"mq=tarvo_page&data=n=" + n + L"\"}")};
+            events.OnAsyncJsCall(kBrowserId, "MatrixCommunicateAsyn", args);
+            DWORD_PTR result = 0;
+            if (i % 100 == 0 && !SendMessageTimeoutW(main.hwnd(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) {
+                ++unanswered;
+            }
+        }
+        paged = true;
+    });
+    PumpUntil([](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load(); }, &paged, 120000);
+    page.join();
+    PumpMessages(100);
+    EXPECT_EQ(0, unanswered.load());
+
+    const size_t bound = CPageCallQueue::kMaxCalls;
+    const std::vector<FakeEnvironment::PageCall>& answers = main.environment.pageCalls;
+    ASSERT_EQ(kCalls - bound, answers.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        rapidjson::Document answer = Parsed(answers[i].texts.front());
+        ASSERT_EQ(std::to_string(bound + i), Member(answer, "taskId"));
+        ASSERT_EQ("fail", Member(answer["pars"], "status"));
+        ASSERT_EQ(Utf8("操作失败"), Member(answer["pars"], "message"));
+    }
+    // The calls within the bound run in order; the counter refreshes join the first one.
+    size_t ran = 0;
+    while (main.window.RunNextPageCall()) {
+        ++ran;
+    }
+    EXPECT_EQ(bound, ran);
+    EXPECT_EQ(1u, main.environment.CountStarted("RefreshPendingNum"));
+    EXPECT_EQ(bound / 3, main.window.GetQueuedStatistics().size());
+    EXPECT_EQ(kCalls - bound + (bound + 1) / 3, answers.size());
+}
+
+// The statistics queue fills at one record per page call and empties at one per 3 s.
+TEST_F(PageCommands, PageRecordsPastTheStatisticsBoundAreAnsweredAsFailed)
+{
+    constexpr size_t kRecords = CStatisticsQueue::kMaxEntries + 5;
+    constexpr size_t kBatch = 50;  // within the page queue's bound
+    for (size_t first = 0; first < kRecords; first += kBatch) {
+        const size_t end = std::min(kRecords, first + kBatch);
+        for (size_t i = first; i < end; ++i) {
+            const std::wstring n = std::to_wstring(i);
+            PostOwnedCopy(main.hwnd(), WM_MAIN_JS_CALL, kBrowserId,
+                          std::vector<VARIANT>{Int(1), Text(L"FrameCommand"),
+                                               Text(L"{\"opt\":\"DataStatistics\",\"taskId\":\"" + n +
+                                                    L"\",\"param\":\"mq=tarvo_page&data=n=" + n + L"\"}")});
+        }
+        PumpMessages(50);
+        for (size_t i = first; i < end; ++i) {
+            ASSERT_TRUE(main.window.RunNextPageCall());
+        }
+    }
+    const auto queued = main.window.GetQueuedStatistics();
+    ASSERT_EQ(CStatisticsQueue::kMaxEntries, queued.size());
+    EXPECT_EQ("opt=put&mq=tarvo_page&data=n=0", queued.front());
+    ASSERT_EQ(kRecords - CStatisticsQueue::kMaxEntries, Answers());
+    for (size_t i = 0; i < Answers(); ++i) {
+        rapidjson::Document answer = Parsed(main.environment.pageCalls[i].texts.front());
+        EXPECT_EQ(std::to_string(CStatisticsQueue::kMaxEntries + i), Member(answer, "taskId"));
+        EXPECT_EQ("fail", Member(answer["pars"], "status"));
+    }
+}
+
+TEST_F(PageCommands, CounterRefreshesJoinTheOneInFlightAndAFailedStartLeavesNoneInFlight)
+{
+    const auto refresh = [this] {
+        PostFrameCommand(main.hwnd(), L"{\"opt\":\"RefreshPendingNum\",\"taskId\":\"1\"}");
+        return main.window.RunNextPageCall();
+    };
+    main.environment.refused.insert("RefreshPendingNum");
+    ASSERT_TRUE(refresh());
+    main.environment.refused.clear();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(refresh());
+    }
+    EXPECT_EQ(1u, main.environment.CountStarted("RefreshPendingNum"));
+    main.environment.RunWorker("RefreshPendingNum");
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(2u, main.environment.CountStarted("RefreshPendingNum"));
     EXPECT_EQ(0u, Answers());
 }
 
