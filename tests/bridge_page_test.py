@@ -8,8 +8,6 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 
-PROGRAM = os.path.join(peerkit.BINARY_DIR, "browserhost", "kqcef2_ServedPageTest.exe")
-
 PAGE = """<html><head><meta charset="utf-8"><title>Bridge</title></head><body>
 <script>
 var answers = [];
@@ -42,6 +40,8 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
 
 
 class BridgePageTest(unittest.TestCase):
+    exe = None
+
     def test_page_calls_reach_the_host_and_answers_reach_the_page(self):
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageHandler)
         threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -50,7 +50,7 @@ class BridgePageTest(unittest.TestCase):
         try:
             url = "http://127.0.0.1:%d" % server.server_address[1]
             result = peerkit.run_windows_program(
-                PROGRAM, ["--gtest_filter=ServedPage.*"], cwd=os.path.dirname(PROGRAM),
+                self.exe, cwd=os.path.dirname(self.exe),
                 timeout=90, env={"TARVO_BRIDGE_PAGE_URL": url})
         finally:
             stopper.cancel()
@@ -63,4 +63,5 @@ class BridgePageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    BridgePageTest.exe = sys.argv.pop(1)
     unittest.main()
