@@ -49,16 +49,12 @@ class BridgePageTest(unittest.TestCase):
         stopper.start()
         try:
             url = "http://127.0.0.1:%d" % server.server_address[1]
-            result = peerkit.run_windows_program(
-                self.exe, cwd=os.path.dirname(self.exe),
-                timeout=90, env={"TARVO_BRIDGE_PAGE_URL": url})
+            # Its output goes through a file: Wine's helpers that a first run starts would hold a pipe.
+            failed = peerkit.run_gtest(self.exe, env={"TARVO_BRIDGE_PAGE_URL": url}, timeout=90)
         finally:
             stopper.cancel()
             server.shutdown()
-        output = result.stdout.decode("utf-8", "replace")
-        self.assertEqual(0, result.returncode, output)
-        self.assertIn("[  PASSED  ] 1 test", output)
-        self.assertNotIn("SKIPPED", output)
+        self.assertEqual(0, failed)
         self.assertEqual(["/bridge.html", "/missing.html"], PageHandler.requests)
 
 
