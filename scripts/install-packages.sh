@@ -25,15 +25,10 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
   $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
-# Source packages are fetched for the cross-built dependencies.
-if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO tee /etc/apt/sources.list.d/tarvo-deb-src.sources >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+# Source packages are fetched for the cross-built dependencies, from the mirrors the machine's
+# own apt sources name.
+SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+added=$($SUDO python3 "$(dirname "$0")/add-deb-src.py")
+if [ -n "$added" ]; then
   $SUDO apt-get update -qq
 fi

@@ -8,8 +8,6 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 
-PROGRAM = os.path.join(peerkit.BINARY_DIR, "browserhost", "kqcef2_ServedPageTest.exe")
-
 PAGE = """<html><head><meta charset="utf-8"><title>Bridge</title></head><body>
 <script>
 var answers = [];
@@ -42,6 +40,8 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
 
 
 class BridgePageTest(unittest.TestCase):
+    exe = None
+
     def test_page_calls_reach_the_host_and_answers_reach_the_page(self):
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageHandler)
         threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -49,18 +49,15 @@ class BridgePageTest(unittest.TestCase):
         stopper.start()
         try:
             url = "http://127.0.0.1:%d" % server.server_address[1]
-            result = peerkit.run_windows_program(
-                PROGRAM, ["--gtest_filter=ServedPage.*"], cwd=os.path.dirname(PROGRAM),
-                timeout=90, env={"TARVO_BRIDGE_PAGE_URL": url})
+            # Its output goes through a file: Wine's helpers that a first run starts would hold a pipe.
+            failed = peerkit.run_gtest(self.exe, env={"TARVO_BRIDGE_PAGE_URL": url}, timeout=90)
         finally:
             stopper.cancel()
             server.shutdown()
-        output = result.stdout.decode("utf-8", "replace")
-        self.assertEqual(0, result.returncode, output)
-        self.assertIn("[  PASSED  ] 1 test", output)
-        self.assertNotIn("SKIPPED", output)
+        self.assertEqual(0, failed)
         self.assertEqual(["/bridge.html", "/missing.html"], PageHandler.requests)
 
 
 if __name__ == "__main__":
+    BridgePageTest.exe = sys.argv.pop(1)
     unittest.main()

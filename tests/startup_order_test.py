@@ -14,6 +14,8 @@ CONSOLE_DIR = os.path.join(peerkit.BINARY_DIR, "console")
 INSTALL = [os.path.join(CONSOLE_DIR, name) for name in ("TesselMgr.exe", "KQCEF2.dll", "libcef.dll")]
 LINE = re.compile(rb"^.{25} (\d+) +\d+ +\S+ \S+  (.*)\n$")
 START = "Tarvo控制台启动[".encode("gbk")
+# ctest counts this exit code as a test not run.
+SKIPPED = 77
 
 
 def host_has_adapter():
@@ -22,7 +24,6 @@ def host_has_adapter():
 
 
 class StartupOrderTest(unittest.TestCase):
-    @unittest.skipUnless(host_has_adapter(), "no network interface besides loopback")
     def test_address_line_comes_before_the_entry_point_in_every_start(self):
         folder = peerkit.fresh_install_dir("startup-order", INSTALL)
         exe = os.path.join(folder, "TesselMgr.exe")
@@ -42,5 +43,13 @@ class StartupOrderTest(unittest.TestCase):
             self.assertLess(address, start, own)
 
 
-if __name__ == "__main__":
+def main():
+    if not host_has_adapter():
+        print("skipped: this machine has no network interface besides loopback, so the console "
+              "logs no adapter address whose place could be checked")
+        sys.exit(SKIPPED)
     unittest.main()
+
+
+if __name__ == "__main__":
+    main()

@@ -30,6 +30,33 @@ bool Running(const wchar_t* exeName)
     return snapshot.FindByName(entry, exeName) != FALSE;
 }
 
+bool Listed(DWORD processId)
+{
+    CProcessSnapshot snapshot;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL found = snapshot.First(entry); found; found = snapshot.Next(entry)) {
+        if (entry.th32ProcessID == processId)
+            return true;
+    }
+    return false;
+}
+
+// A probe that sleeps for a minute, once it runs: it records its command line after its modules
+// are loaded, so its image path can be read. Null when it does not get that far within 10 s.
+HANDLE StartedProbe(const std::string& path)
+{
+    const std::string record = path + ".cmdline";
+    DeleteFileA(record.c_str());
+    HANDLE process = StartProgram(path, "sleep 60000");
+    if (process && !WaitForFile(record, 10000)) {
+        TerminateProcess(process, 0);
+        CloseHandle(process);
+        return nullptr;
+    }
+    return process;
+}
+
 TEST(ProcessesTest, QuotedPathWithSpacesStartsThatProgramNotItsFirstWord)
 {
     std::string folder = FreshFolder("run as");
@@ -87,11 +114,16 @@ TEST(ProcessesTest, CommandLineLongerThan1023CharactersIsRefusedNotCut)
     std::string folder = FreshFolder("run-long");
     std::string probe = CopyProbe(folder, "p.exe");
     size_t fixed = probe.size() + 3; // two quotes and the space
-    std::string fits = "sleep 0 " + std::string(1023 - fixed - 8, 'a');
-    std::string tooLong = fits + "b";
+    auto lineOf = [&](const std::string& head, size_t length) {
+        return head + std::string(length - fixed - head.size(), 'a');
+    };
+    std::string fits = lineOf("sleep 0 ", 1023);
+    // Were it started all the same, it would still be running when the call returns.
+    std::string tooLong = lineOf("sleep 60000 ", 1024);
 
     ASSERT_EQ(1, RunAsAdministrator(probe.c_str(), fits.c_str()));
     EXPECT_EQ(1023u, RecordedCommandLine(probe).size());
+    ASSERT_TRUE(WaitUntil([] { return !Running(L"p.exe"); }, 5000)) << "the probe that fits ends at once";
     DeleteFileA((probe + ".cmdline").c_str());
 
     LogMark refused;
@@ -99,8 +131,8 @@ TEST(ProcessesTest, CommandLineLongerThan1023CharactersIsRefusedNotCut)
     EXPECT_EQ(0, RunAsAdministratorW(Wide(probe).c_str(), Wide(tooLong).c_str()));
     EXPECT_EQ(0, RunAsAdministratorHideArgs(Wide(probe).c_str(), Wide(tooLong).c_str()));
     EXPECT_NE(std::string::npos, refused.NewText().find("RunAsAdministrator Error[" + probe + ",206]"));
-    Sleep(500);
-    EXPECT_FALSE(FileExists(probe + ".cmdline"));
+    EXPECT_FALSE(Running(L"p.exe"));
+    KillProcessesNamed(L"p.exe"); // one started all the same would sleep on
 
     // A narrow line counts bytes: 600 Chinese characters are 1200 bytes.
     std::string chinese;
@@ -138,11 +170,10 @@ TEST(ProcessesTest, SnapshotSkipsProcessZeroAndFindsByNameWithoutCase)
 TEST(ProcessesTest, KillByNameEndsEveryCopy)
 {
     std::string folder = FreshFolder("kill-all");
-    HANDLE first = StartProgram(CopyProbe(folder + "\\a", "viewer-probe.exe"), "sleep 60000");
-    HANDLE second = StartProgram(CopyProbe(folder + "\\b", "viewer-probe.exe"), "sleep 60000");
-    HANDLE other = StartProgram(CopyProbe(folder, "other-probe.exe"), "sleep 60000");
+    HANDLE first = StartedProbe(CopyProbe(folder + "\\a", "viewer-probe.exe"));
+    HANDLE second = StartedProbe(CopyProbe(folder + "\\b", "viewer-probe.exe"));
+    HANDLE other = StartedProbe(CopyProbe(folder, "other-probe.exe"));
     ASSERT_TRUE(first && second && other);
-    Sleep(500);
     EXPECT_EQ(1, KillProcessesNamed(L"VIEWER-PROBE.exe"));
     EXPECT_TRUE(Ends(first, 5000));
     EXPECT_TRUE(Ends(second, 5000));
@@ -155,11 +186,10 @@ TEST(ProcessesTest, KillByNameEndsEveryCopy)
 TEST(ProcessesTest, ViewersAreEndedWhereverTheyRun)
 {
     std::string folder = FreshFolder("kill-viewers");
-    HANDLE viewer = StartProgram(CopyProbe(folder + "\\a", "tvnviewer.exe"), "sleep 60000");
-    HANDLE upper = StartProgram(CopyProbe(folder + "\\b", "TVNVIEWER.EXE"), "sleep 60000");
-    HANDLE other = StartProgram(CopyProbe(folder, "tvnviewer2.exe"), "sleep 60000");
+    HANDLE viewer = StartedProbe(CopyProbe(folder + "\\a", "tvnviewer.exe"));
+    HANDLE upper = StartedProbe(CopyProbe(folder + "\\b", "TVNVIEWER.EXE"));
+    HANDLE other = StartedProbe(CopyProbe(folder, "tvnviewer2.exe"));
     ASSERT_TRUE(viewer && upper && other);
-    Sleep(500);
     EXPECT_EQ(1, KillTightVncViewers());
     EXPECT_TRUE(Ends(viewer, 5000));
     EXPECT_TRUE(Ends(upper, 5000));
@@ -179,19 +209,16 @@ TEST(ProcessesTest, KillInExeDirLooksOnlyAtTheFirstProcessOfThatName)
     std::string outside = CopyProbe(std::string(temp) + "tarvo-kill-outside", "dir-probe.exe");
     std::string inside = CopyProbe(GetExeDir(), "dir-probe.exe");
 
-    HANDLE away = StartProgram(outside, "sleep 60000");
+    HANDLE away = StartedProbe(outside);
     ASSERT_NE(nullptr, away);
-    Sleep(500);
-    HANDLE here = StartProgram(inside, "sleep 60000");
+    HANDLE here = StartedProbe(inside);
     ASSERT_NE(nullptr, here);
-    Sleep(500);
     EXPECT_FALSE(KillProcessInExeDir(L"dir-probe.exe"));
     EXPECT_FALSE(Ends(away, 200));
     EXPECT_FALSE(Ends(here, 200));
 
     TerminateProcess(away, 0);
-    Ends(away, 5000);
-    Sleep(300);
+    ASSERT_TRUE(WaitUntil([&] { return !Listed(GetProcessId(away)); }, 5000));
     EXPECT_TRUE(KillProcessInExeDir(L"DIR-PROBE.EXE"));
     EXPECT_TRUE(Ends(here, 5000));
     EXPECT_FALSE(KillProcessInExeDir(L"dir-probe.exe"));
@@ -204,9 +231,8 @@ TEST(ProcessesTest, KillInExeDirTreatsTheDirectoryAsAPrefixOfTheImagePath)
     // "<exe dir>2\..." contains the executable's directory as a substring and counts as inside it.
     std::string sibling = GetExeDir() + "2";
     std::string probe = CopyProbe(sibling, "prefix-probe.exe");
-    HANDLE process = StartProgram(probe, "sleep 60000");
+    HANDLE process = StartedProbe(probe);
     ASSERT_NE(nullptr, process);
-    Sleep(500);
     EXPECT_TRUE(KillProcessInExeDir(L"prefix-probe.exe"));
     EXPECT_TRUE(Ends(process, 5000));
     CloseHandle(process);

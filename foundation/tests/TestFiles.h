@@ -2,6 +2,7 @@
 // Shared test plumbing: the day's log, helper programs beside the test executable, scratch folders.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ std::string FreshFolder(const std::string& name);
 bool FileExists(const std::string& path);
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& content);
+// Waits up to timeoutMs for done() to hold; whether it held.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // Waits up to timeoutMs for a file to appear.
 bool WaitForFile(const std::string& path, DWORD timeoutMs);
 // The command line a probe recorded in "<its path>.cmdline", as UTF-16.

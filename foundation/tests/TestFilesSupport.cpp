@@ -52,22 +52,27 @@ void WriteWholeFile(const std::string& path, const std::string& content)
     out << content;
 }
 
-bool WaitForFile(const std::string& path, DWORD timeoutMs)
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
 {
     for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-        if (FileExists(path))
+        if (done())
             return true;
         Sleep(50);
     }
-    return FileExists(path);
+    return done();
+}
+
+bool WaitForFile(const std::string& path, DWORD timeoutMs)
+{
+    return WaitUntil([&] { return FileExists(path); }, timeoutMs);
 }
 
 std::wstring RecordedCommandLine(const std::string& probePath)
 {
+    // The probe renames its record into place once written: it is whole when it appears.
     std::string record = probePath + ".cmdline";
     if (!WaitForFile(record, 10000))
         return L"";
-    Sleep(200); // the probe writes it in one go right after starting
     std::string bytes = ReadWholeFile(record);
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
 }

@@ -148,10 +148,11 @@ TEST_F(LauncherTest, DownloadFetchesOnlyValidChangedFilesAndKeepsThoseWhoseMd5Ma
     EXPECT_TRUE(LoggedWhole(text, "[TesselMgrLauncher] 文件" + Installed("same.dat") + " Md5与线上一致.\n"));
 }
 
-// Also run under code page 1252 (LC_ALL=C.UTF-8), where best fit spells the fullwidth "．．＼" as
+// Run only under code page 1252 (LC_ALL=C.UTF-8), where best fit spells the fullwidth "．．＼" as
 // "..\": neither pass may write outside the installation.
 TEST_F(LauncherTest, SavePathsThatBestFitWouldSpellAsParentFoldersStayInside)
 {
+    ASSERT_EQ(1252u, GetACP()) << "best fit makes no parent folder of these names in this code page";
     const std::string install = installDir + "\\outer\\install";
     CreateDirectoryTree(AnsiToWideString(install + "\\"));
     // A manifest in UTF-16 carries every character, whatever the ANSI code page.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -102,18 +103,25 @@ TEST(GateClientTest, LastDataTimeIsKeptForTheOwner)
 
 namespace {
 
-bool WaitFor(const std::atomic<bool>& flag, DWORD ms)
+bool WaitUntil(const std::function<bool()>& done, DWORD ms)
 {
     DWORD start = GetTickCount();
-    while (!flag && GetTickCount() - start < ms)
+    while (!done() && GetTickCount() - start < ms)
         Sleep(20);
-    return flag;
+    return done();
+}
+
+bool WaitFor(const std::atomic<bool>& flag, DWORD ms)
+{
+    return WaitUntil([&] { return flag.load(); }, ms);
 }
 
 // Kept for the whole run: a ticker that failed to stop could still call them.
 CountingHandler s_firstOwner;
 CountingHandler s_secondOwner;
 std::atomic<bool> s_firstTickerEnded{false};
+std::atomic<bool> s_secondCallReturned{false};
+std::atomic<bool> s_secondCallWasTicker{false};
 
 } // namespace
 
@@ -123,9 +131,16 @@ TEST(GateClientTest, OneTickerPerProcessUntilItsOwnerStopsIt)
         s_firstOwner.TickThread();
         s_firstTickerEnded = true;
     }).detach();
-    Sleep(100);
-    EXPECT_FALSE(s_secondOwner.TickThread()) << "a second ticker returns at once";
-    Sleep(2600);
+    // Its first tick shows the first ticker holds the process's one place.
+    ASSERT_TRUE(WaitUntil([] { return s_firstOwner.ticks >= 1; }, 3000)) << "the first ticker never ticked";
+    // On a thread of its own: a second ticker that wrongly ran would never return.
+    std::thread([] {
+        s_secondCallWasTicker = s_secondOwner.TickThread();
+        s_secondCallReturned = true;
+    }).detach();
+    ASSERT_TRUE(WaitFor(s_secondCallReturned, 500)) << "a second ticker returns at once";
+    EXPECT_FALSE(s_secondCallWasTicker);
+    Sleep(1500);
     EXPECT_GE(s_firstOwner.ticks.load(), 2);
     EXPECT_LE(s_firstOwner.ticks.load(), 3);
     EXPECT_EQ(0, s_secondOwner.ticks.load());
@@ -137,8 +152,7 @@ TEST(GateClientTest, OneTickerPerProcessUntilItsOwnerStopsIt)
     EXPECT_EQ(ticks, s_firstOwner.ticks.load()) << "no tick after StopTicker";
 
     std::thread([] { s_secondOwner.TickThread(); }).detach();
-    Sleep(1500);
-    EXPECT_GE(s_secondOwner.ticks.load(), 1) << "the next owner may tick";
+    EXPECT_TRUE(WaitUntil([] { return s_secondOwner.ticks >= 1; }, 3000)) << "the next owner may tick";
     s_secondOwner.StopTicker();
 }
 

@@ -143,10 +143,11 @@ TEST(RelativeToFolderTest, OnlyTheLeadingFolderIsRemoved)
     }
 }
 
-// Also run under code page 1252 (LC_ALL=C.UTF-8), where best fit spells the fullwidth "．．＼" as
+// Run only under code page 1252 (LC_ALL=C.UTF-8), where best fit spells the fullwidth "．．＼" as
 // "..\": no package item may lead an installed file out of the installation.
 TEST(SelfUpdateBestFitTest, ItemNamesThatBestFitWouldSpellAsParentFoldersStayInside)
 {
+    ASSERT_EQ(1252u, GetACP()) << "best fit makes no parent folder of these names in this code page";
     const std::string root = FreshFolder("selfupdate-bestfit");
     const std::string installation = root + "\\install";
     CreateDirectoryA(installation.c_str(), nullptr);

@@ -1,5 +1,5 @@
 // A page fetched from a local server calls the bridge through the real scripts. The server and the
-// address come from tests/bridge_page_test.py; run alone, the test has nothing to open and skips.
+// address come from tests/bridge_page_test.py, which runs this program.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <oleauto.h>
@@ -11,8 +11,7 @@ namespace {
 TEST(ServedPage, CallsTheHostAndGetsItsAnswers)
 {
     const char* base = getenv("TARVO_BRIDGE_PAGE_URL");
-    if (!base)
-        GTEST_SKIP() << "needs the page server of tests/bridge_page_test.py";
+    ASSERT_NE(nullptr, base) << "run by tests/bridge_page_test.py, which serves the page";
     BridgeSession session;
     session.host.syncResult.vt = VT_BSTR;
     session.host.syncResult.bstrVal = SysAllocString(L"pong \x4e2d");
