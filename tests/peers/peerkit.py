@@ -64,12 +64,21 @@ class Peer:
 
 
 def run_windows_program(exe, args=(), cwd=None, timeout=60, env=None):
-    """Runs a Windows executable under Wine and returns the CompletedProcess."""
+    """Runs a Windows executable under Wine and returns the CompletedProcess with its output.
+
+    The output goes through files, not pipes: a Wine helper process that the program started
+    keeps its handles, and a pipe it holds would not end until that helper does.
+    """
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
-    return subprocess.run([WINE64, exe, *args], cwd=cwd, timeout=timeout, env=full_env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        completed = subprocess.run([WINE64, exe, *args], cwd=cwd, timeout=timeout, env=full_env,
+                                   stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        out.seek(0)
+        err.seek(0)
+        completed.stdout, completed.stderr = out.read(), err.read()
+    return completed
 
 
 def fresh_install_dir(name, files):
