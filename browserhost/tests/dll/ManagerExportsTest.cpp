@@ -121,11 +121,13 @@ TEST(ManagerExports, RefusedCreationIsLoggedAndTheClientNotListed)
 TEST(ManagerExports, CloseAllClosesABrowserThatArrivesAfterIt)
 {
     HostSession session;
-    CefTestSetCreationDelay(300);
     QuitWindow quit;
+    UiThreadHold hold;  // the engine creates the browser only after the close was asked for
+    ASSERT_TRUE(hold.Held());
     quit.watched.push_back(session.Create(CreateTestWindow(), RECT{0, 0, 300, 200}, TitledPage("late")));
     EXPECT_TRUE(CCEF3Manager::CloseAllBrowser(quit.Handle()));
     EXPECT_FALSE(quit.watched[0]->GetBrowser());
+    hold.Release();
     ASSERT_TRUE(PumpUntil([&] { return !quit.ClosesWithOpenBrowsers().empty(); }));
     EXPECT_EQ(std::vector<int>{0}, quit.ClosesWithOpenBrowsers());
     EXPECT_NE(0, quit.watched[0]->GetBrowserId()) << "the browser was created, then closed";
