@@ -32,9 +32,10 @@ JsHandleCallback = function (text) {
 for (;;) {}
 """
 SUB_FRAMES = 16
-# Far longer than the console takes to close; far shorter than what a script that never ends, or
-# sixteen fetches waiting for their time-outs one after another, would hold it.
-EXIT_DEADLINE = 30
+# Scripts stop and fetches are cancelled at once, so the console ends within its gate receiver's
+# 1 s time-out and Wine's slack: before the 5 s the browser layer waits for a thread that does not
+# let go of its task.
+EXIT_DEADLINE = 4
 
 
 class SilentServer:
@@ -83,7 +84,11 @@ class StuckPageTest(unittest.TestCase):
                 self.assertIsNotNone(wait_for_console_line(folder, TIMEOUT_MARK), page_console(folder))
                 self.assertIsNotNone(wait_for_console_line(folder, CALLBACK_MARK), page_console(folder))
                 self.assertIsNotNone(wait_for_console_line(folder, NETBAR_PAGE_MARK), page_console(folder))
-                self.assertTrue(peerkit.wait_until(lambda: silent.connections), "no sub-frame asked the server")
+                # The dashboard's fetches ended when it was left; the netbar page's sub-frames ask once
+                # its own script has ended at its budget, and wait when the console closes.
+                asked = len(silent.connections)
+                self.assertTrue(peerkit.wait_until(lambda: len(silent.connections) > asked),
+                                "no sub-frame of the netbar page asked the server")
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 try:
                     self.assertEqual(0, console.wait(timeout=EXIT_DEADLINE))

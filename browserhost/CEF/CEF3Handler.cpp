@@ -272,6 +272,11 @@ void CCEF3Handler::AnnounceCreationToLateDelegates()
         std::lock_guard<std::mutex> guard(m_delegateLock);
         late.swap(m_awaitingCreation);
     }
+    AnnounceCreation(late);
+}
+
+void CCEF3Handler::AnnounceCreation(const BrowserDelegateList& late)
+{
     CefRefPtr<CefBrowser> browser = GetBrowser();
     if (!browser)
         return;

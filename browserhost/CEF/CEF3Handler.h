@@ -168,6 +168,7 @@ private:
     void NotifyBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int value);
     // Engine UI thread: BrowserCreated for the browser-event delegates added after it was raised.
     void AnnounceCreationToLateDelegates();
+    void AnnounceCreation(const BrowserDelegateList& late);
     bool IsOwnBrowser(CefRefPtr<CefBrowser> browser);
     // The handler of the browser's request context; null when a link is missing.
     static CefRefPtr<WXRequestContextHandler> ContextHandlerOf(CefRefPtr<CefBrowser> browser);

@@ -20,8 +20,16 @@ std::string Utf16ToAnsi(const std::wstring& text)
 void CCEF3Handler::NotifyBrowserEvent(int eventType, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                       int value)
 {
-    AnnounceCreationToLateDelegates();  // a late delegate hears of the creation before anything else
-    NotifyBrowserDelegates(DelegatesOf(EventList), [&](CCEF3BrowserDelegateBase& delegate) {
+    // A late delegate hears of the creation before anything else. Both lists are taken under one
+    // lock: one added between the two would hear this event first.
+    BrowserDelegateList late, listed;
+    {
+        std::lock_guard<std::mutex> guard(m_delegateLock);
+        late.swap(m_awaitingCreation);
+        listed = m_delegates[EventList];
+    }
+    AnnounceCreation(late);
+    NotifyBrowserDelegates(listed, [&](CCEF3BrowserDelegateBase& delegate) {
         return delegate.OnBrowserEvent(eventType, browser, frame, value);
     });
 }

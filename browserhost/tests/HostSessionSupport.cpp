@@ -1,6 +1,7 @@
 #include "HostSessionSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include "cef_task.h"
 #include "cef_testing.h"
 
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -54,6 +55,27 @@ size_t CountEvents(const std::string& event)
 {
     std::vector<std::string> events = CefTestEvents();
     return std::count(events.begin(), events.end(), event);
+}
+
+UiThreadHold::UiThreadHold() : m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr), CloseHandle)
+{
+    std::shared_ptr<void> held(CreateEventW(nullptr, TRUE, FALSE, nullptr), CloseHandle);
+    std::shared_ptr<void> release = m_release;
+    CefPostTask(TID_UI, CefCreateClosureTask([held, release] {
+        SetEvent(held.get());
+        WaitForSingleObject(release.get(), 10000);
+    }));
+    m_held = WaitForSingleObject(held.get(), 10000) == WAIT_OBJECT_0;
+}
+
+UiThreadHold::~UiThreadHold()
+{
+    Release();
+}
+
+void UiThreadHold::Release()
+{
+    SetEvent(m_release.get());
 }
 
 bool RecordingHost::OnSyncJsCall(int, const std::string&, std::vector<VARIANT>& args, VARIANT*)

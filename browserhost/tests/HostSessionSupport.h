@@ -3,6 +3,7 @@
 // recording host and windows on the test's thread (the test pumps their messages).
 #include <windows.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,23 @@ HWND CreateTestWindow(WNDPROC procedure = DefWindowProcW);
 std::string TitledPage(const std::string& title);
 bool HasEvent(const std::string& event);
 size_t CountEvents(const std::string& event);
+
+// Holds the engine's UI thread in a task from construction until Release (at most 10 s), so that
+// what the test asks of it meanwhile runs afterwards, in order.
+class UiThreadHold {
+public:
+    UiThreadHold();
+    ~UiThreadHold();
+    UiThreadHold(const UiThreadHold&) = delete;
+    UiThreadHold& operator=(const UiThreadHold&) = delete;
+    // The task runs on the UI thread now.
+    bool Held() const { return m_held; }
+    void Release();
+
+private:
+    std::shared_ptr<void> m_release;  // shared with the task, which may outlive this object
+    bool m_held = false;
+};
 
 // Records asynchronous page calls.
 class RecordingHost : public CJSCallbackHandler {

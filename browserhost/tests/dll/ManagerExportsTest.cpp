@@ -121,11 +121,13 @@ TEST(ManagerExports, RefusedCreationIsLoggedAndTheClientNotListed)
 TEST(ManagerExports, CloseAllClosesABrowserThatArrivesAfterIt)
 {
     HostSession session;
-    CefTestSetCreationDelay(300);
     QuitWindow quit;
+    UiThreadHold hold;  // the engine creates the browser only after the close was asked for
+    ASSERT_TRUE(hold.Held());
     quit.watched.push_back(session.Create(CreateTestWindow(), RECT{0, 0, 300, 200}, TitledPage("late")));
     EXPECT_TRUE(CCEF3Manager::CloseAllBrowser(quit.Handle()));
     EXPECT_FALSE(quit.watched[0]->GetBrowser());
+    hold.Release();
     ASSERT_TRUE(PumpUntil([&] { return !quit.ClosesWithOpenBrowsers().empty(); }));
     EXPECT_EQ(std::vector<int>{0}, quit.ClosesWithOpenBrowsers());
     EXPECT_NE(0, quit.watched[0]->GetBrowserId()) << "the browser was created, then closed";
@@ -161,6 +163,58 @@ TEST(ManagerExports, ADelegateAddedAfterCreationStillHearsOfItFirst)
     EXPECT_EQ((std::vector<std::string>{"created 0", "start 0", "end 200"}), late.Events());
     EXPECT_EQ(1u, early.Count("created 0"));
     EXPECT_EQ("created 0", early.Events().front());
+}
+
+// Listens late, then holds the engine's UI thread when it hears of the creation until the test has
+// added another delegate.
+class HoldingListener {
+public:
+    HoldingListener()
+        : heard(CreateEventW(nullptr, TRUE, FALSE, nullptr)), resume(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~HoldingListener()
+    {
+        CloseHandle(heard);
+        CloseHandle(resume);
+    }
+    bool OnBrowserEvent(int eventType, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int)
+    {
+        if (eventType == BrowserCreated) {
+            SetEvent(heard);
+            WaitForSingleObject(resume, 10000);
+        }
+        return true;
+    }
+
+    HANDLE heard;
+    HANDLE resume;
+};
+
+// A late delegate is told of the creation as the next event is raised; one added while it is told
+// hears that event not before its own BrowserCreated.
+TEST(ManagerExports, ADelegateAddedWhileAnotherHearsOfTheCreationHearsOfItFirst)
+{
+    HostSession session;
+    EventRecorder early;
+    CefRefPtr<CCEF3Handler> client = session.Create(CreateTestWindow(), RECT{0, 0, 400, 300}, TitledPage("first"));
+    early.Listen(client);
+    ASSERT_TRUE(PumpUntil([&] { return early.Count("end 200") > 0; }));
+
+    HoldingListener holding;
+    EventRecorder late;
+    {
+        UiThreadHold hold;  // the navigation's LoadStart comes before the holding delegate's own announcement
+        ASSERT_TRUE(hold.Held());
+        client->NavigateTo(TitledPage("next"));
+        CCEF3BrowserDelegate<HoldingListener> delegate(&holding, &HoldingListener::OnBrowserEvent);
+        client->SetBrowserEventCallBack(delegate);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(holding.heard, 0) == WAIT_OBJECT_0; }));
+    late.Listen(client);
+    SetEvent(holding.resume);
+    ASSERT_TRUE(PumpUntil([&] { return early.Count("end 200") > 1 && late.Count("end 200") > 0; }));
+    EXPECT_EQ((std::vector<std::string>{"created 0", "end 200"}), late.Events());
 }
 
 TEST(ManagerExports, JsCommandsGoToTheBrowserWithThatId)

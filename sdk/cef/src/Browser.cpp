@@ -587,13 +587,22 @@ void BrowserCore::BuildPage(std::shared_ptr<Navigation> navigation)
     m_pageContext->InitializePage(navigation->url, navigation->page);
     if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler())
         handler->OnContextCreated(browser, frame, m_pageContext.get());
-    if (navigation->document.errorCode == 0) {
-        int index = 0;
-        for (const std::wstring& script : InlineScripts(navigation->document.body))
-            m_pageContext->RunPageScript(script, "inline script " + std::to_string(++index));
-    }
+    if (navigation->document.errorCode == 0)
+        RunInlineScripts(*navigation);
     CefRefPtr<BrowserCore> self = this;
     PostTo(TID_UI, [self, navigation] { self->FinishNavigation(navigation); });
+}
+
+// One after another while the page is still shown; none after one that the engine ended, so that a
+// page holds the renderer thread for one budget however many endless scripts it has.
+void BrowserCore::RunInlineScripts(const Navigation& navigation)
+{
+    CefRefPtr<V8ContextImpl> context = m_pageContext;
+    int index = 0;
+    for (const std::wstring& script : InlineScripts(navigation.document.body)) {
+        if (!IsCurrent(navigation.id) || !context->RunPageScript(script, "inline script " + std::to_string(++index)))
+            return;
+    }
 }
 
 void BrowserCore::FinishNavigation(std::shared_ptr<Navigation> navigation)

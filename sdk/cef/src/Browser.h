@@ -83,6 +83,7 @@ private:
     struct Navigation;
     void StartNavigation(const std::wstring& url, bool addToHistory);
     void BuildPage(std::shared_ptr<Navigation> navigation);
+    void RunInlineScripts(const Navigation& navigation);
     void FinishNavigation(std::shared_ptr<Navigation> navigation);
     // TID_IO: the readable content of a fetched document.
     std::shared_ptr<PageContent> ReadPage(const PageDocument& document, const std::wstring& url,

@@ -6,17 +6,25 @@ namespace {
 std::atomic<bool> g_scriptsStopped{false};
 thread_local int t_runDepth = 0;
 thread_local ULONGLONG t_runDeadline = 0;
+thread_local bool t_runCutShort = false;
 }
 
 ScriptRun::ScriptRun()
 {
-    if (t_runDepth++ == 0)
+    if (t_runDepth++ == 0) {
         t_runDeadline = GetTickCount64() + kScriptBudgetMs;
+        t_runCutShort = false;
+    }
 }
 
 ScriptRun::~ScriptRun()
 {
     --t_runDepth;
+}
+
+bool ScriptRun::LastRunCutShort()
+{
+    return t_runCutShort;
 }
 
 void StopScripts(bool stop)
@@ -28,5 +36,8 @@ void StopScripts(bool stop)
 // Once true it stays true until the run ends, so the page cannot catch the error and go on.
 extern "C" duk_bool_t libcef_script_over_budget(void*)
 {
-    return g_scriptsStopped || (t_runDepth > 0 && GetTickCount64() > t_runDeadline);
+    bool over = g_scriptsStopped || (t_runDepth > 0 && GetTickCount64() > t_runDeadline);
+    if (over)
+        t_runCutShort = true;
+    return over;
 }

@@ -14,6 +14,10 @@ public:
     ~ScriptRun();
     ScriptRun(const ScriptRun&) = delete;
     ScriptRun& operator=(const ScriptRun&) = delete;
+
+    // True when the engine ended this thread's last outermost run: its budget ran out, or the
+    // scripts were stopped.
+    static bool LastRunCutShort();
 };
 
 // CefShutdown stops every script at the engine's next check, and those started later at once;

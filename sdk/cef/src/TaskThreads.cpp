@@ -8,6 +8,9 @@ const UINT WM_RUN_TASKS = WM_APP + 1;
 const UINT WM_STOP_THREAD = WM_APP + 2;
 const wchar_t kWindowClass[] = L"CefTaskWindow";
 
+// Held while a thread object is looked up and used, so that shutdown frees none under a thread it
+// left running that still posts tasks.
+std::mutex g_threadsLock;
 std::unique_ptr<TaskThread> g_threads[3];
 DWORD g_rendererSubProcessThread = 0;
 }
@@ -132,9 +135,12 @@ void TaskThread::Run()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    // What was posted too late goes outside the lock: a task that goes may post another.
+    std::deque<CefRefPtr<CefTask>> dropped;
+    std::deque<std::pair<UINT_PTR, CefRefPtr<CefTask>>> droppedDelayed;
     std::lock_guard<std::mutex> guard(m_lock);
-    m_queue.clear();
-    m_delayed.clear();
+    dropped.swap(m_queue);
+    droppedDelayed.swap(m_delayed);
 }
 
 void TaskThread::RunQueued()
@@ -169,35 +175,51 @@ void TaskThread::RunDelayed(UINT_PTR timerId)
         task->Execute();
 }
 
-TaskThread* GetTaskThread(CefThreadId thread)
-{
-    return g_threads[thread].get();
-}
-
 void StartTaskThreads()
 {
-    for (auto& thread : g_threads) {
+    std::unique_ptr<TaskThread> started[3];
+    for (auto& thread : started) {
         thread.reset(new TaskThread());
         thread->Start();
     }
+    std::lock_guard<std::mutex> guard(g_threadsLock);
+    for (int i = 0; i < 3; ++i)
+        g_threads[i].swap(started[i]);
 }
 
 void StopTaskThreads()
 {
-    // The renderer goes first: page contexts may still post to the others while they end.
+    TaskThread* threads[3];
+    {
+        std::lock_guard<std::mutex> guard(g_threadsLock);
+        for (int i = 0; i < 3; ++i)
+            threads[i] = g_threads[i].get();
+    }
+    // Waited for outside the lock, as their tasks may still post. The renderer goes first: page
+    // contexts may still post to the others while they end.
+    bool leftRunning[3] = {};
     for (int i : {TID_RENDERER, TID_IO, TID_UI}) {
-        if (g_threads[i] && !g_threads[i]->Stop()) {
+        if (threads[i] && !threads[i]->Stop()) {
             RecordViolation(std::string("CefShutdown: the ") + ThreadName((CefThreadId)i) +
                             " thread is still in a task after " + std::to_string(kThreadStopWaitMs) + " ms");
-            g_threads[i].release();  // its thread still runs on it until the process ends
+            leftRunning[i] = true;
         }
     }
-    for (auto& thread : g_threads)
-        thread.reset();
+    std::unique_ptr<TaskThread> stopped[3];
+    {
+        std::lock_guard<std::mutex> guard(g_threadsLock);
+        for (int i = 0; i < 3; ++i) {
+            if (leftRunning[i])
+                g_threads[i].release();  // its thread still runs on it until the process ends
+            else
+                stopped[i].swap(g_threads[i]);
+        }
+    }
 }
 
 bool OnLayerThread()
 {
+    std::lock_guard<std::mutex> guard(g_threadsLock);
     for (auto& thread : g_threads) {
         if (thread && thread->IsCurrent())
             return true;
@@ -214,7 +236,8 @@ bool CefCurrentlyOn(CefThreadId thread)
 {
     if (thread == TID_RENDERER && g_rendererSubProcessThread == GetCurrentThreadId())
         return true;
-    TaskThread* runner = GetTaskThread(thread);
+    std::lock_guard<std::mutex> guard(g_threadsLock);
+    TaskThread* runner = g_threads[thread].get();
     return runner && runner->IsCurrent();
 }
 
@@ -225,6 +248,7 @@ bool CefPostTask(CefThreadId thread, CefRefPtr<CefTask> task)
 
 bool CefPostDelayedTask(CefThreadId thread, CefRefPtr<CefTask> task, int64_t delayMs)
 {
-    TaskThread* runner = GetTaskThread(thread);
+    std::lock_guard<std::mutex> guard(g_threadsLock);
+    TaskThread* runner = g_threads[thread].get();
     return runner && runner->Post(task, delayMs);
 }

@@ -41,8 +41,7 @@ private:
     bool m_accepting = false;
 };
 
-// The three threads of the browser process; null before CefInitialize and after CefShutdown.
-TaskThread* GetTaskThread(CefThreadId thread);
+// The three threads of the browser process, from CefInitialize to CefShutdown.
 void StartTaskThreads();
 void StopTaskThreads();
 // True on the UI, IO or renderer thread of the browser process.

@@ -850,15 +850,17 @@ std::shared_ptr<PageContent> V8ContextImpl::Page() const
     return m_heap->page;
 }
 
-void V8ContextImpl::RunPageScript(const std::wstring& code, const std::string& sourceName)
+bool V8ContextImpl::RunPageScript(const std::wstring& code, const std::string& sourceName)
 {
     ContextScope scope(this);
     duk_context* ctx = m_heap->ctx;
-    if (!RunProgram(ctx, code, sourceName, [](duk_context*) {})) {
-        std::string error = TakeErrorText(ctx);
-        RecordEvent("script error: " + error);
-        RecordConsoleMessage("Uncaught " + error);
-    }
+    if (RunProgram(ctx, code, sourceName, [](duk_context*) {}))
+        return true;
+    bool cutShort = ScriptRun::LastRunCutShort();
+    std::string error = TakeErrorText(ctx);
+    RecordEvent("script error: " + error);
+    RecordConsoleMessage("Uncaught " + error);
+    return !cutShort;
 }
 
 bool V8ContextImpl::EvalToJson(const std::wstring& code, std::string& result)

@@ -28,7 +28,8 @@ public:
     // Sets up window, document (showing page) and console, then runs every registered extension.
     void InitializePage(const std::wstring& url, std::shared_ptr<PageContent> page);
     // Runs one of the page's scripts; an uncaught error goes to the page's console and is recorded.
-    void RunPageScript(const std::wstring& code, const std::string& sourceName);
+    // False when the engine ended it (its budget ran out, or the scripts were stopped).
+    bool RunPageScript(const std::wstring& code, const std::string& sourceName);
     // The value of code as JSON; false with the error text when it threw.
     bool EvalToJson(const std::wstring& code, std::string& result);
 

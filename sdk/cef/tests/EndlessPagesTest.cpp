@@ -30,6 +30,15 @@ std::string EndlessPage(int scripts)
     return DataPage(html);
 }
 
+// Every inline script of this page spins for most of a budget, then ends.
+std::string LongScriptsPage(int scripts)
+{
+    std::string html = "<title>long</title><script>console.log('spinning')</script>";
+    for (int i = 0; i < scripts; ++i)
+        html += "<script>var begun = Date.now(); while (Date.now() - begun < 4000) {}</script>";
+    return DataPage(html);
+}
+
 // CefShutdown on another thread, which must return within the deadline. When it does not, the
 // layer can no longer be used: the process ends with the failure.
 void ShutDownWithin(DWORD deadlineMs)
@@ -99,23 +108,42 @@ public:
         return DataPage(html);
     }
     std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    // Takes the next connection; false when none came within the wait.
-    bool TakeConnection(int waitMs)
+    // Takes the next connection and reads the path its request asks for; empty when no request
+    // came within the wait.
+    std::string TakeRequest(int waitMs)
     {
-        fd_set ready;
-        FD_ZERO(&ready);
-        FD_SET(m_socket, &ready);
-        timeval wait = {waitMs / 1000, (waitMs % 1000) * 1000};
-        if (select(0, &ready, nullptr, nullptr, &wait) != 1)
-            return false;
+        ULONGLONG deadline = GetTickCount64() + waitMs;
+        if (!WaitReadable(m_socket, deadline))
+            return std::string();
         SOCKET taken = accept(m_socket, nullptr, nullptr);
         if (taken == INVALID_SOCKET)
-            return false;
+            return std::string();
         m_taken.push_back(taken);
-        return true;
+        std::string request;
+        char buffer[512];
+        while (request.find("\r\n") == std::string::npos && request.size() < 4096 && WaitReadable(taken, deadline)) {
+            int got = recv(taken, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, got);
+        }
+        size_t path = request.find(' ');
+        size_t end = path == std::string::npos ? path : request.find(' ', path + 1);
+        return end == std::string::npos ? std::string() : request.substr(path + 1, end - path - 1);
     }
 
 private:
+    static bool WaitReadable(SOCKET socket, ULONGLONG deadline)
+    {
+        ULONGLONG now = GetTickCount64();
+        long left = now < deadline ? (long)(deadline - now) : 0;
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(socket, &ready);
+        timeval wait = {left / 1000, (left % 1000) * 1000};
+        return select(0, &ready, nullptr, nullptr, &wait) == 1;
+    }
+
     SOCKET m_socket = INVALID_SOCKET;
     int m_port = 0;
     std::vector<SOCKET> m_taken;
@@ -142,6 +170,40 @@ TEST(EndlessPages, AnEndlessScriptEndsAtItsBudgetAndTheOtherPagesGoOn)
     EXPECT_EQ("42", answer);
 }
 
+// However many scripts it has, a page holds the renderer thread for about one budget: none of its
+// scripts runs after one that overran, or once the page was left or its browser closed.
+TEST(EndlessPages, APageHoldsTheRendererForAboutOneBudget)
+{
+    const DWORD kAboutOneBudgetMs = 8000;  // one 5 s budget and Wine's slack; each further script adds 4 s or more
+    const std::string next = DataPage("<title>next</title>");
+    const struct {
+        const char* how;
+        std::string page;
+        std::function<bool(LayerSession&)> nextLoad;
+    } cases[] = {
+        {"staying on a page of endless scripts", EndlessPage(4),
+         [](LayerSession& session) { return session.client->WaitForLoads(1); }},
+        {"navigating away from a page of long scripts", LongScriptsPage(5),
+         [&](LayerSession& session) { return session.Navigate(next); }},
+        {"closing the browser of a page of long scripts", LongScriptsPage(5),
+         [&](LayerSession& session) {
+             session.client->Browser()->GetHost()->CloseBrowser(true);
+             OtherBrowser other(next);
+             return other.client->WaitForLoads(1);
+         }},
+    };
+    for (const auto& when : cases) {
+        SCOPED_TRACE(when.how);
+        LayerSession session;
+        EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), session.client.get(), when.page,
+                                                  CefBrowserSettings(), nullptr));
+        ASSERT_TRUE(WaitForEvent("console: spinning"));
+        ULONGLONG begun = GetTickCount64();
+        EXPECT_TRUE(when.nextLoad(session));
+        EXPECT_LT(GetTickCount64() - begun, kAboutOneBudgetMs);
+    }
+}
+
 TEST(EndlessPages, ShutdownStopsTheScriptsInTheEngine)
 {
     LayerSession session;
@@ -155,20 +217,23 @@ TEST(EndlessPages, ShutdownStopsTheScriptsInTheEngine)
 }
 
 // The sub-frames' fetches would keep the IO thread for minutes; once the page is left or its
-// browser closed, the next page loads at once and no further sub-frame asks the server.
+// browser closed, the next fetch starts at once and no further sub-frame asks the server. Fetches
+// run one after another, so the request after the first sub-frame's is the one made after leaving.
 TEST(EndlessPages, LeavingOrClosingAPageEndsItsFetches)
 {
-    const std::string next = DataPage("<title>next</title>");
     const struct {
         const char* how;
-        std::function<void(LayerSession&)> leave;
+        // Leaves the page for a fetch of the address; what it opened for that stays until the check.
+        std::function<std::shared_ptr<OtherBrowser>(LayerSession&, const std::string&)> leaveFor;
     } cases[] = {
-        {"navigating away", [&](LayerSession& session) { EXPECT_TRUE(session.Navigate(next)); }},
-        {"closing its browser", [&](LayerSession& session) {
+        {"navigating away", [](LayerSession& session, const std::string& address) {
+             session.client->Browser()->GetMainFrame()->LoadURL(address);
+             return std::shared_ptr<OtherBrowser>();
+         }},
+        {"closing its browser", [](LayerSession& session, const std::string& address) {
              session.client->Browser()->GetHost()->CloseBrowser(true);
-             ASSERT_TRUE(session.client->WaitForClosed());
-             OtherBrowser other(next);
-             EXPECT_TRUE(other.client->WaitForLoads(1));
+             EXPECT_TRUE(session.client->WaitForClosed());
+             return std::make_shared<OtherBrowser>(address);
          }},
     };
     for (const auto& when : cases) {
@@ -176,9 +241,9 @@ TEST(EndlessPages, LeavingOrClosingAPageEndsItsFetches)
         SilentServer server;
         LayerSession session;
         ASSERT_TRUE(session.Open(server.PageOfSubFrames()));
-        ASSERT_TRUE(server.TakeConnection(kLetGoWaitMs)) << "the first sub-frame's fetch";
-        when.leave(session);
-        EXPECT_FALSE(server.TakeConnection(0)) << "a sub-frame of the page left still fetched";
+        ASSERT_EQ("/frame0", server.TakeRequest(kLetGoWaitMs));
+        std::shared_ptr<OtherBrowser> opened = when.leaveFor(session, server.Address() + "/after");
+        EXPECT_EQ("/after", server.TakeRequest(kLetGoWaitMs)) << "a sub-frame of the page left still fetched";
     }
 }
 
@@ -208,7 +273,7 @@ TEST(EndlessPages, ShutdownEndsTheFetchesOfPagesStillOpen)
     LayerSession session;
     EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), session.client.get(), server.Address() + "/page",
                                               CefBrowserSettings(), nullptr));
-    ASSERT_TRUE(server.TakeConnection(kLetGoWaitMs));
+    ASSERT_EQ("/page", server.TakeRequest(kLetGoWaitMs));
     CefRefPtr<RecordingClient> queued = new RecordingClient();
     EXPECT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), queued.get(), server.Address() + "/queued",
                                               CefBrowserSettings(), nullptr));
