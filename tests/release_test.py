@@ -29,6 +29,7 @@ OBJDUMP = "x86_64-w64-mingw32-objdump"
 # library's and the window library's own private-profile calls.
 KEY_READS = (
     re.compile(r'ReadValue\(\w+, "(\w+)"'),
+    re.compile(r'BoundFrom\(\w+, "(\w+)"'),
     re.compile(r'ReadInstalledSetting\("(\w+)"\)'),
     re.compile(r'ReadSetting\(ini, L"(\w+)"\)'),
     re.compile(r'GetPrivateProfileString[AW]?\(L?"Tarvo", L?"(\w+)"'),
