@@ -9,10 +9,13 @@
 #include "Statistics.h"
 
 // The record of one launch to a netbar server: terminal 1, gid as the command kept it, and from
-// its "param" the pcname, the remote type, the server code and the copy flag (operation 0 when
-// "copy" is above 0: the code was only copied).
+// its "param" the pcname, the remote type and the server code; operation 0 when copyOnly (the code
+// was only copied).
 RemoteUsage ServerLaunchUsage(const rapidjson::Document& request, const std::string& gid, bool launched,
-                              uint64_t elapsedMs);
+                              bool copyOnly, uint64_t elapsedMs);
+// The record of one remote session to a netbar client machine: terminal 2.
+RemoteUsage ClientLaunchUsage(const std::string& gid, const std::string& mac, const std::string& pcName,
+                              const std::string& remoteType, bool launched, uint64_t elapsedMs);
 // Completes usage with the host's account and this console's version, and queues it under bootId.
 void QueueRemoteUsage(IRemoteLaunchHost& host, RemoteUsage usage, const std::string& bootId);
 // The same under this console's boot id.

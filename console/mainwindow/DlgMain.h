@@ -216,7 +216,7 @@ private:
     void RenewRemoteSession();
     void StartForwardedLaunch(int toolType, const std::string& code);
     // The pending session's record, which it clears; the session lock is held.
-    RemoteUsage TakeSessionUsage(const char* remoteType);
+    RemoteUsage TakeSessionUsage(const char* remoteType, bool started);
     void QueueSessionUsage(const char* remoteType, bool started);
     // Ends the view (the watchdog's end only while the view it judged is still the current one);
     // true when one was on, the page then having had its blank chart.

@@ -221,15 +221,11 @@ void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
     }
 }
 
-RemoteUsage DlgMain::TakeSessionUsage(const char* remoteType)
+RemoteUsage DlgMain::TakeSessionUsage(const char* remoteType, bool started)
 {
-    RemoteUsage usage;
-    usage.gid = m_remoteSession.gid;
-    usage.mac = m_remoteSession.mac;
-    usage.pcName = m_remoteSession.pcName;
-    usage.terminal = kClientTerminal;
-    usage.remoteType = remoteType ? remoteType : m_remoteSession.toolName;
-    usage.durationMs = m_environment.TickMs() - m_remoteSession.startTick;
+    RemoteUsage usage = ClientLaunchUsage(m_remoteSession.gid, m_remoteSession.mac, m_remoteSession.pcName,
+                                          remoteType ? remoteType : m_remoteSession.toolName, started,
+                                          m_environment.TickMs() - m_remoteSession.startTick);
     m_remoteSession.Clear();
     return usage;
 }
@@ -242,9 +238,8 @@ void DlgMain::QueueSessionUsage(const char* remoteType, bool started)
         if (m_remoteSession.startTime == 0) {
             return;
         }
-        usage = TakeSessionUsage(remoteType);
+        usage = TakeSessionUsage(remoteType, started);
     }
-    usage.started = started;
     QueueRemoteUsage(*this, usage);
 }
 

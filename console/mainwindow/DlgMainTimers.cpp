@@ -86,9 +86,8 @@ void DlgMain::OnRemoteSessionTimer()
             return;
         }
         KillTimer(m_hWnd, kRemoteSessionTimer);
-        usage = TakeSessionUsage(nullptr);
+        usage = TakeSessionUsage(nullptr, false);
     }
-    usage.started = false;
     QueueRemoteUsage(*this, usage);
 }
 

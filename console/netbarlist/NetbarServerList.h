@@ -17,12 +17,6 @@ class NetbarServerList : public UiLib::CListUI, public UiLib::IDialogBuilderCall
 public:
     enum Kind { kNoKind = -1, kAllList = 0, kHistoryList = 1, kSearchList = 2 };
     enum RowKind { kAppend = 0, kInsertAtTop = 1 };
-    // Shared by the AddGroup calls of one fill.
-    struct FillState {
-        INetbarListOwner* owner = nullptr;
-        int groupCounter = 0;
-        int rowKind = kAppend;
-    };
     static constexpr UINT kDelayMs = 100;
 
     ~NetbarServerList() override;
@@ -36,7 +30,6 @@ public:
     // The whole grouped list again from the owner's groups: every group, the all-netbars count,
     // the first row marked.
     void FillGroups();
-    void AddGroup(const NetbarGroupInfo& group, FillState& state);
     bool AddNetbar(const NetbarInfo& info, CNetbarServerGroup* groupRow, int rowKind);
     // A group's item rows belong to its group row: two groups may share an id. They come and go
     // in one pass each, however many rows stand below.
@@ -69,6 +62,15 @@ public:
     UiLib::CControlUI* CreateControl(const wchar_t* className) override;
 
 private:
+    // Shared by the AddGroup calls of one fill.
+    struct FillState {
+        INetbarListOwner* owner = nullptr;
+        int groupCounter = 0;
+        int rowKind = kAppend;
+    };
+
+    // A group's place is its counter in the fill, so only FillGroups adds groups.
+    void AddGroup(const NetbarGroupInfo& group, FillState& state);
     NetbarServerItem* BuildItem(const NetbarInfo& info, CNetbarServerGroup* groupRow);
     bool PlaceItem(NetbarServerItem* row, const NetbarInfo& info, int index);
     CNetbarServerGroup* BuildGroupRow(const NetbarGroupInfo& group);

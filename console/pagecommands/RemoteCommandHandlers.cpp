@@ -63,9 +63,8 @@ std::string CKQJ2CHandleVnc::Handle(const rapidjson::Document& request, DlgMain*
     std::string netbarName;
     std::string info;
     ReadLogo(FindJsonMember(param, "logoData"), netbarName, info);
-    RemoteUsage usage = ServerLaunchUsage(request, gid, launched, dlg->GetEnvironment().TickMs() - start);
-    usage.copyOnly = copyMode;
-    QueueRemoteUsage(*dlg, usage);
+    QueueRemoteUsage(*dlg,
+                     ServerLaunchUsage(request, gid, launched, copyMode, dlg->GetEnvironment().TickMs() - start));
     if (copyMode) {
         return std::string();
     }
@@ -93,16 +92,9 @@ std::string CKQJ2CHandleClientRemote::Handle(const rapidjson::Document& request,
     bool launched = true;
     if (toolType == RemoteToolTightVnc) {
         launched = dlg->LaunchTightVncViewer(ip, gid, viewOnly);
-        RemoteUsage usage;
-        usage.gid = gid;
-        usage.mac = mac;
-        usage.pcName = pcname;
-        usage.terminal = kClientTerminal;
-        usage.remoteType = toolName;
-        usage.durationMs = dlg->GetEnvironment().TickMs() - start;
-        usage.started = launched;
+        const uint64_t elapsed = dlg->GetEnvironment().TickMs() - start;
         // This record's boot id is that of the client machine's MAC, as the page gave it.
-        QueueRemoteUsage(*dlg, usage, GetBootId("", mac));
+        QueueRemoteUsage(*dlg, ClientLaunchUsage(gid, mac, pcname, toolName, launched, elapsed), GetBootId("", mac));
     } else {
         dlg->BeginRemoteSession(gid, ip, mac, toolName, pcname);
         dlg->RequestClientRemote(ip, GetJsonString(param, "server_code"), toolType);

@@ -68,7 +68,7 @@ TEST(MainWindowMessages, TableThroughRealMessages)
     MainWindowUnderTest main;
     main.LoadGroups(GroupJson({{"A:11", {"1101:a1:1", "1102:a2:1", "1103:a3:0"}}}));
     NetbarServerList* all = main.List(L"allList");
-    const std::vector<std::wstring> filled = ListTexts(all);
+    const std::vector<std::wstring> filled = RowTexts(all, RowMarks::kNone);
     ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:11", L"WID:1101", L"WID:1102", L"WID:1103"}),
               filled);
 
@@ -101,11 +101,11 @@ TEST(MainWindowMessages, TableThroughRealMessages)
          [&] { EXPECT_EQ(0, all->GetCount()); }},
         {"groups ready with wParam 1 fills the list",
          [&] { return SendMessageW(main.hwnd(), WM_MAIN_GROUPS_READY, 1, 0); },
-         [&] { EXPECT_EQ(filled, ListTexts(all)); }},
+         [&] { EXPECT_EQ(filled, RowTexts(all, RowMarks::kNone)); }},
         {"groups loaded with null keeps the list",
          [&] { return SendMessageW(main.hwnd(), WM_MAIN_GROUPS_LOADED, 0, 0); },
          [&] {
-             EXPECT_EQ(filled, ListTexts(all));
+             EXPECT_EQ(filled, RowTexts(all, RowMarks::kNone));
              EXPECT_EQ(2u, main.window.GetGroups().size());
          }},
         {"abnormal netbars are kept",
@@ -122,14 +122,14 @@ TEST(MainWindowMessages, TableThroughRealMessages)
              return PostCopy(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, counts);
          },
          [&] {
-             std::vector<std::wstring> texts = ListTexts(all);
+             std::vector<std::wstring> texts = RowTexts(all, RowMarks::kNone);
              EXPECT_EQ(L"报警数据3条", texts[0]);
              EXPECT_EQ(L"2/5", texts[1]);
          }},
         {"pending counts without a record keep the entries",
          [&] { return SendMessageW(main.hwnd(), WM_MAIN_PENDING_COUNTS, 0, 0); },
          [&] {
-             std::vector<std::wstring> texts = ListTexts(all);
+             std::vector<std::wstring> texts = RowTexts(all, RowMarks::kNone);
              EXPECT_EQ(L"报警数据3条", texts[0]);
              EXPECT_EQ(L"2/5", texts[1]);
          }},
@@ -205,7 +205,8 @@ TEST(MainWindowMessages, GroupsLoadedWithNullReRunsThePendingSearchWithoutARebui
     // The third group stands collapsed.
     main.LoadGroups(GroupJson({{"A:11", {"1101:a1:1"}}, {"B:12", {"1201:b1:1", "1202:b2:1"}}}));
     NetbarServerList* all = main.List(L"allList");
-    ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:11", L"WID:1101", L"G:12"}), ListTexts(all));
+    ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:11", L"WID:1101", L"G:12"}),
+              RowTexts(all, RowMarks::kNone));
     const int64_t firstRowKey = static_cast<NetbarServerItem*>(all->GetItemAt(3))->GetOrderKey();
     ASSERT_EQ(0, SendLentPointer(main.hwnd(), WM_MAIN_LIST_MODE, 0, "1202"));
 
@@ -213,7 +214,7 @@ TEST(MainWindowMessages, GroupsLoadedWithNullReRunsThePendingSearchWithoutARebui
     PumpMessages(250);
     ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:11", L"WID:1101", L"G:12", L"WID:1201",
                                          L"WID:1202"}),
-              ListTexts(all));
+              RowTexts(all, RowMarks::kNone));
     EXPECT_EQ(firstRowKey, static_cast<NetbarServerItem*>(all->GetItemAt(3))->GetOrderKey()) << "rebuilt";
     EXPECT_TRUE(static_cast<NetbarServerItem*>(all->GetItemAt(6))->IsHighlighted());
     EXPECT_TRUE(all->GetLocateText().empty());
@@ -224,7 +225,7 @@ TEST(MainWindowMessages, PointersThisProcessDidNotHandOutAreIgnored)
     MainWindowUnderTest main;
     main.LoadGroups(GroupJson({{"A:11", {"1101:a1:1", "1102:a2:1"}}}));
     NetbarServerList* all = main.List(L"allList");
-    const std::vector<std::wstring> filled = ListTexts(all);
+    const std::vector<std::wstring> filled = RowTexts(all, RowMarks::kNone);
     auto* marked = static_cast<NetbarServerItem*>(all->GetItemAt(3));
     marked->SetItemBackground(kRowHighlightColour);
     // A number another program might post: it points at nothing of this process.
@@ -248,7 +249,7 @@ TEST(MainWindowMessages, PointersThisProcessDidNotHandOutAreIgnored)
     PumpMessages(300);
     ASSERT_TRUE(IsWindow(main.hwnd()));
     EXPECT_FALSE(loadingShown);
-    EXPECT_EQ(filled, ListTexts(all));
+    EXPECT_EQ(filled, RowTexts(all, RowMarks::kNone));
     EXPECT_TRUE(marked->IsHighlighted()) << "a list mode was set";
     EXPECT_EQ(2u, main.window.GetGroups().size());
     EXPECT_TRUE(main.window.GetAbnormalGids().empty());

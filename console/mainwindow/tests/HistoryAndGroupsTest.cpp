@@ -182,7 +182,7 @@ TEST_F(HistoryTest, ShownMostRecentFirstWithTheGroupsFlags)
     NetbarServerList* history = main.List(L"historyList");
     ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"optHistory"));
     PumpMessages(60);
-    EXPECT_EQ((std::vector<std::wstring>{L"WID:7", L"WID:9"}), ListTexts(history));
+    EXPECT_EQ((std::vector<std::wstring>{L"WID:7", L"WID:9"}), RowTexts(history, RowMarks::kNone));
     uint8_t statusOk = 9, online = 9;
     EXPECT_TRUE(main.window.LookupNetbarState(L"7", statusOk, online));
     EXPECT_EQ(1, statusOk);

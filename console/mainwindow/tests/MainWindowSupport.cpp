@@ -4,8 +4,6 @@
 #include <iterator>
 
 #include "LogWriter.h"
-#include "NetbarServerGroup.h"
-#include "NetbarServerItem.h"
 #include "OwnedMessage.h"
 #include "Registry.h"
 #include "WindowMessages.h"
@@ -72,18 +70,4 @@ std::string GroupJson(const std::vector<std::pair<std::string, std::vector<std::
         json += "]}";
     }
     return json + "]}}";
-}
-
-std::vector<std::wstring> ListTexts(NetbarServerList* list)
-{
-    std::vector<std::wstring> texts;
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        UiLib::CControlUI* row = list->GetItemAt(i);
-        if (auto* group = dynamic_cast<CNetbarServerGroup*>(row)) {
-            texts.push_back(L"G:" + group->GetGroupId());
-        } else if (auto* item = dynamic_cast<NetbarServerItem*>(row)) {
-            texts.push_back(item->GetInfoText());
-        }
-    }
-    return texts;
 }

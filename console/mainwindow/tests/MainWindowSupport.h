@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ListRowTexts.h"
 #include "NetbarServerList.h"
 #include "SettingsStore.h"
 #include "TextConvert.h"
@@ -175,6 +176,3 @@ std::string LogText();
 
 // A group-list answer: groups "name:id" with netbars "gid:name:online".
 std::string GroupJson(const std::vector<std::pair<std::string, std::vector<std::string>>>& groups);
-
-// The texts of the rows of a list: the info text of item rows, "G:<id>" for group rows.
-std::vector<std::wstring> ListTexts(NetbarServerList* list);

@@ -61,7 +61,7 @@ protected:
         PumpMessages(40);
     }
 
-    std::vector<std::wstring> Found() { return ListTexts(main.List(L"searchList")); }
+    std::vector<std::wstring> Found() { return RowTexts(main.List(L"searchList"), RowMarks::kNone); }
 
     MainWindowUnderTest main;
 };
@@ -193,7 +193,8 @@ TEST(AbnormalMarks, AppliedWhenTheListIsRebuilt)
     PostOwnedCopy(main.hwnd(), WM_MAIN_ABNORMAL_NETBARS, 0, std::string(R"({"data":[{"gid":"1"},{"gid":"2"}]})"));
     main.LoadGroups(GroupJson({{"A:5", {"1:one:1", "2:two:1", "3:three:1"}}}));
     NetbarServerList* all = main.List(L"allList");
-    EXPECT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:5", L"WID:3", L"WID:1", L"WID:2"}), ListTexts(all));
+    EXPECT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:5", L"WID:3", L"WID:1", L"WID:2"}),
+              RowTexts(all, RowMarks::kNone));
     EXPECT_EQ(NetbarServerItem::kOnline, static_cast<NetbarServerItem*>(all->GetItemAt(3))->GetStatus());
     EXPECT_EQ(NetbarServerItem::kFault, static_cast<NetbarServerItem*>(all->GetItemAt(4))->GetStatus());
     EXPECT_EQ(NetbarServerItem::kFault, static_cast<NetbarServerItem*>(all->GetItemAt(5))->GetStatus());
@@ -223,7 +224,7 @@ TEST(PendingCounts, StayOnTheFunctionEntriesThroughRebuildsWhicheverMessageComes
         }
         PumpMessages(60);
         NetbarServerList* all = main.List(L"allList");
-        const std::vector<std::wstring> texts = ListTexts(all);
+        const std::vector<std::wstring> texts = RowTexts(all, RowMarks::kNone);
         ASSERT_GE(texts.size(), 2u);
         EXPECT_EQ(L"报警数据3条", texts[0]);
         EXPECT_EQ(L"2/5", texts[1]);

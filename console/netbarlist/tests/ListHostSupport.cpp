@@ -2,7 +2,6 @@
 
 #include <cwchar>
 
-#include "NetbarServerGroup.h"
 #include "NetbarServerItem.h"
 #include "UITestApi.h"
 
@@ -70,20 +69,6 @@ std::vector<NetbarGroupInfo> MakeGroups(int groups, int netbarsPerGroup)
         result.push_back(group);
     }
     return result;
-}
-
-std::vector<std::wstring> RowTexts(NetbarServerList* list)
-{
-    std::vector<std::wstring> texts;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        UiLib::CControlUI* row = list->GetItemAt(i);
-        if (auto* group = dynamic_cast<CNetbarServerGroup*>(row)) {
-            texts.push_back(L"G:" + group->GetGroupId() + (group->IsExpanded() ? L"+" : L""));
-        } else if (auto* item = dynamic_cast<NetbarServerItem*>(row)) {
-            texts.push_back(item->GetInfoText() + (item->IsVisible() ? L"" : L"-"));
-        }
-    }
-    return texts;
 }
 
 NetbarServerItem* ItemWithGid(NetbarServerList* list, const std::wstring& gid)

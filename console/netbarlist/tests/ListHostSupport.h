@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ListRowTexts.h"
 #include "NetbarListOwner.h"
 #include "NetbarServerList.h"
 #include "UITestApi.h"
@@ -55,9 +56,5 @@ public:
 
 // Groups named "g<i>" with ids "<i>" and gids "<i>0<j>"; online unless j is a multiple of three.
 std::vector<NetbarGroupInfo> MakeGroups(int groups, int netbarsPerGroup);
-
-// The rows of a list as short texts: "G:<id>" for a group row (with "+" when expanded), the
-// info text for an item row ("-" appended when hidden).
-std::vector<std::wstring> RowTexts(NetbarServerList* list);
 
 NetbarServerItem* ItemWithGid(NetbarServerList* list, const std::wstring& gid);

@@ -65,7 +65,7 @@ TEST_F(NetbarListTest, FunctionEntriesAndTheFirstGroupShowTheirRowsTheOthersAreC
     Fill(MakeGroups(5, 3));
     EXPECT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:1+", L"WID:101", L"WID:102", L"WID:103", L"G:2",
                                          L"G:3", L"G:4", L"G:5"}),
-              RowTexts(all));
+              RowTexts(all, RowMarks::kShown));
     EXPECT_EQ(70, GroupRow(L"1")->GetFixedHeight());
     EXPECT_EQ(38, GroupRow(L"2")->GetFixedHeight());
     EXPECT_EQ(L"g1 [2/3]", GroupRow(L"1")->FindSubControl(L"NetBarItemNameInfo")->GetText());
@@ -159,22 +159,22 @@ TEST_F(NetbarListTest, FiltersShowAllAbnormalOrOfflineAndACollapseResetsThem)
     Press(abnormal, 10);
     EXPECT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:1+", L"WID:101-", L"WID:102", L"WID:103-",
                                          L"WID:104-", L"WID:105-", L"WID:106-"}),
-              RowTexts(all));
+              RowTexts(all, RowMarks::kShown));
     EXPECT_EQ(L"images\\btn2_on.png", static_cast<UiLib::CButtonUI*>(abnormal)->GetNormalImage());
     EXPECT_EQ(L"images\\btn1_normal.png", static_cast<UiLib::CButtonUI*>(allButton)->GetNormalImage());
 
     Press(offline, 10);
     EXPECT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:1+", L"WID:101-", L"WID:102-", L"WID:103",
                                          L"WID:104-", L"WID:105-", L"WID:106"}),
-              RowTexts(all));
+              RowTexts(all, RowMarks::kShown));
 
     // Folding the group in and out brings every netbar back, the filter on all.
     Press(group->FindSubControl(L"NetBarItemNameInfo"));
-    EXPECT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:1"}), RowTexts(all));
+    EXPECT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:1"}), RowTexts(all, RowMarks::kShown));
     EXPECT_EQ(L"images\\icon_triangle_up.png", group->FindSubControl(L"NetBarInfoGroupInfo")->GetBkImage());
     Press(group->FindSubControl(L"NetBarItemNameInfo"));
-    EXPECT_EQ(9u, RowTexts(all).size());
-    for (const std::wstring& text : RowTexts(all)) {
+    EXPECT_EQ(9u, RowTexts(all, RowMarks::kShown).size());
+    for (const std::wstring& text : RowTexts(all, RowMarks::kShown)) {
         EXPECT_EQ(std::wstring::npos, text.find(L'-')) << std::string(text.begin(), text.end());
     }
     EXPECT_EQ(L"images\\btn1_on.png", static_cast<UiLib::CButtonUI*>(allButton)->GetNormalImage());
@@ -202,25 +202,26 @@ TEST_F(NetbarListTest, GroupsSharingAnIdKeepTheirOwnRows)
         return groupRows;
     };
     // The third group stands collapsed.
-    ASSERT_EQ(rows({L"G:1+", L"WID:101", L"WID:102", L"WID:103", L"G:1"}), RowTexts(all));
+    ASSERT_EQ(rows({L"G:1+", L"WID:101", L"WID:102", L"WID:103", L"G:1"}), RowTexts(all, RowMarks::kShown));
     auto* defaultRow = static_cast<CNetbarServerGroup*>(all->GetItemAt(2));
     auto* mineRow = static_cast<CNetbarServerGroup*>(all->GetItemAt(6));
 
     mineRow->ExpandGroup();
-    EXPECT_EQ(rows({L"G:1+", L"WID:101", L"WID:102", L"WID:103", L"G:1+", L"WID:201", L"WID:202"}), RowTexts(all));
+    EXPECT_EQ(rows({L"G:1+", L"WID:101", L"WID:102", L"WID:103", L"G:1+", L"WID:201", L"WID:202"}),
+              RowTexts(all, RowMarks::kShown));
 
     // The abnormal filter of one header hides none of the other's offline rows.
     Press(defaultRow->FindSubControl(L"btnOnLineNetBarList"), 10);
     EXPECT_EQ(rows({L"G:1+", L"WID:101-", L"WID:102-", L"WID:103-", L"G:1+", L"WID:201", L"WID:202"}),
-              RowTexts(all));
+              RowTexts(all, RowMarks::kShown));
 
     defaultRow->CollapseGroup();
-    EXPECT_EQ(rows({L"G:1", L"G:1+", L"WID:201", L"WID:202"}), RowTexts(all));
+    EXPECT_EQ(rows({L"G:1", L"G:1+", L"WID:201", L"WID:202"}), RowTexts(all, RowMarks::kShown));
 
     // Locating a gid expands the group that holds it, not every group of its id.
     mineRow->CollapseGroup();
     all->Search("202");
-    EXPECT_EQ(rows({L"G:1", L"G:1+", L"WID:201", L"WID:202"}), RowTexts(all));
+    EXPECT_EQ(rows({L"G:1", L"G:1+", L"WID:201", L"WID:202"}), RowTexts(all, RowMarks::kShown));
     EXPECT_TRUE(ItemWithGid(all, L"202")->IsHighlighted());
 }
 
@@ -232,7 +233,7 @@ TEST_F(NetbarListTest, CollapsingAGroupInTheMiddleLeavesThePressedRowBelowSelect
     GroupRow(L"2")->CollapseGroup();
     ASSERT_EQ((std::vector<std::wstring>{L"报警数据0条", L"0/0", L"G:1+", L"WID:101", L"WID:102", L"WID:103", L"G:2",
                                          L"G:3+", L"WID:301", L"WID:302", L"WID:303"}),
-              RowTexts(all));
+              RowTexts(all, RowMarks::kShown));
     NetbarServerItem* row = ItemWithGid(all, L"302");
     Press(row);
     EXPECT_EQ(9, all->GetCurSel());
@@ -264,7 +265,7 @@ TEST_F(NetbarListTest, ExpandingAGroupAboveAnotherInsertsItsRowsInOnePass)
             expected.push_back(std::wstring(L"WID:") + group + L"0" + std::to_wstring(j));
         }
     }
-    EXPECT_EQ(expected, RowTexts(all));
+    EXPECT_EQ(expected, RowTexts(all, RowMarks::kShown));
     for (int i = 0; i < all->GetCount(); ++i) {
         EXPECT_EQ(i, all->GetItemIndex(all->GetItemAt(i))) << i;
     }
@@ -389,11 +390,11 @@ TEST_F(NetbarListTest, SortedHistoryPutsTheLastClickedRowFirstWithTheHighlight)
     for (const NetbarInfo& netbar : netbars) {
         ASSERT_TRUE(history->AddNetbar(netbar, nullptr, NetbarServerList::kInsertAtTop));
     }
-    EXPECT_EQ((std::vector<std::wstring>{L"WID:103", L"WID:102", L"WID:101"}), RowTexts(history));
+    EXPECT_EQ((std::vector<std::wstring>{L"WID:103", L"WID:102", L"WID:101"}), RowTexts(history, RowMarks::kShown));
     host.GetPaintManager().EnsureLayout();
     Press(history->GetItemAt(2));
     history->SortRows();
-    EXPECT_EQ((std::vector<std::wstring>{L"WID:101", L"WID:103", L"WID:102"}), RowTexts(history));
+    EXPECT_EQ((std::vector<std::wstring>{L"WID:101", L"WID:103", L"WID:102"}), RowTexts(history, RowMarks::kShown));
     auto* top = static_cast<NetbarServerItem*>(history->GetItemAt(0));
     EXPECT_TRUE(top->IsHighlighted());
     EXPECT_EQ(kRowPlainColour, static_cast<NetbarServerItem*>(history->GetItemAt(1))->GetLayoutColour());

@@ -473,20 +473,21 @@ TEST(ServerLaunchUsage, RecordsReachTheStatisticsServerThroughTheHost)
     struct Case {
         const char* param;
         bool launched;
+        bool copyOnly;
         const char* expected;  // the record after trv_bootid's value
     } cases[] = {
-        {R"({"gid":"1001","server_code":"SRV-1","pcname":"一号服务器","remote_type":"TightVnc"})", true,
+        {R"({"gid":"1001","server_code":"SRV-1","pcname":"一号服务器","remote_type":"TightVnc"})", true, false,
          "&mobile=13800000000&terminal=1&remotetype=TightVnc&ver=2.1.8.8&time=1234&result=1&servercode=SRV-1"
          "&operation=1"},
-        {R"({"gid":"1001","server_code":"SRV-1","remote_type":"TightVnc","copy":1})", true,
+        {R"({"gid":"1001","server_code":"SRV-1","remote_type":"TightVnc","copy":1})", true, true,
          "&mobile=13800000000&terminal=1&remotetype=TightVnc&ver=2.1.8.8&time=1234&result=1&servercode=SRV-1"
          "&operation=0"},
-        {R"({"gid":"1001","remote_type":"3389"})", false,
+        {R"({"gid":"1001","remote_type":"3389"})", false, false,
          "&mobile=13800000000&terminal=1&remotetype=3389&ver=2.1.8.8&time=1234&result=0&servercode=&operation=1"},
     };
     for (const Case& c : cases) {
         QueueHost host;
-        QueueRemoteUsage(host, ServerLaunchUsage(Request(c.param), "1001", c.launched, 1234));
+        QueueRemoteUsage(host, ServerLaunchUsage(Request(c.param), "1001", c.launched, c.copyOnly, 1234));
         host.queue.SendCycle(PutStatistics);
         EXPECT_TRUE(host.queue.Entries().empty()) << c.param;
         std::string record = LastStatisticsRecord();
