@@ -17,7 +17,7 @@
 #include "LumoJSEvent.h"
 #include "NetbarAgent.h"
 #include "Registry.h"
-#include "SettingsStore.h"
+#include "SettingsNames.h"
 #include "SingleInstance.h"
 #include "StartWord.h"
 #include "UIlib.h"
@@ -57,7 +57,7 @@ void RecordModulePath(wchar_t (&modulePath)[kModulePathChars])
     wchar_t raw[kModulePathChars] = {};
     GetModuleFileNameW(nullptr, raw, kModulePathChars);
     PathCombineW(modulePath, raw, nullptr);
-    WriteRegString(modulePath, kSettingsStoreKey, HKEY_LOCAL_MACHINE, L"TesselMgrPath");
+    WriteRegString(modulePath, kSettingsStoreKey, HKEY_LOCAL_MACHINE, kConsolePathValue);
 }
 
 // The account of a successful sign-in; false when the operator cancelled. The password stays

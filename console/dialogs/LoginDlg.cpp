@@ -12,6 +12,7 @@
 #include "ScansignLoader.h"
 #include "SecretText.h"
 #include "Settings.h"
+#include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SettingsWriter.h"
 #include "TextConvert.h"
@@ -145,21 +146,21 @@ void CLoginDlg::FindControls()
 
 void CLoginDlg::LoadRememberedValues()
 {
-    const std::string account = ReadRemembered(L"usrenameMgr");
+    const std::string account = ReadRemembered(kAccountValue);
     if (!account.empty() && m_accountEdit)
         m_accountEdit->SetText(AnsiToWideString(account));
-    if (ReadRemembered(L"RemberPsd") != "1" || !m_rememberPassword)
+    if (ReadRemembered(kRememberPasswordValue) != "1" || !m_rememberPassword)
         return;
     m_rememberPassword->SetSelect(true);
     if (!m_accountEdit || !m_passwordEdit)
         return;
-    const std::string password = ReadRemembered(L"PassWordMgr");
+    const std::string password = ReadRemembered(kPasswordValue);
     if (account.empty() || password.empty())
         return;
     m_passwordEdit->SetText(AnsiToWideString(password));
     m_account = account;
     m_password = password;
-    if (ReadRemembered(L"RemberAutoLogin") != "1" || !m_autoLogin)
+    if (ReadRemembered(kAutoLoginValue) != "1" || !m_autoLogin)
         return;
     m_autoLogin->SetSelect(true);
     if (!m_noAutoLogin)
@@ -217,15 +218,15 @@ void CLoginDlg::OnRememberPasswordClick()
         return;
     if (m_autoLogin)
         m_autoLogin->SetSelect(false);
-    WriteSetting(L"PassWordMgr", "");
-    WriteSetting(L"RemberPsd", "0");
-    WriteSetting(L"RemberAutoLogin", "0");
+    WriteSetting(kPasswordValue, "");
+    WriteSetting(kRememberPasswordValue, "0");
+    WriteSetting(kAutoLoginValue, "0");
 }
 
 void CLoginDlg::OnAutoLoginClick()
 {
     if (IsSelected(m_autoLogin)) {
-        WriteSetting(L"RemberAutoLogin", "0");
+        WriteSetting(kAutoLoginValue, "0");
     } else if (m_rememberPassword) {
         m_rememberPassword->SetSelect(true);
     }

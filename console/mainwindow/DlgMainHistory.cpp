@@ -10,9 +10,8 @@
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
 #include "Registry.h"
-#include "SettingsStore.h"
+#include "SettingsNames.h"
 #include "TextConvert.h"
-#include "TutorialSetting.h"
 #include "WebApiClient.h"
 #include "WindowMessages.h"
 
