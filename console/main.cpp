@@ -5,6 +5,7 @@
 
 #include "CEF/CEF3Manager.h"
 #include "ConsoleVersion.h"
+#include "ConsoleWindowNames.h"
 #include "ConsoleExitActions.h"
 #include "CrashDump.h"
 #include "DlgMain.h"
@@ -24,7 +25,6 @@
 
 namespace {
 const wchar_t kSingleInstanceEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B-E29D47A0B6F3)]";
-const wchar_t kConsoleTitle[] = L"Tarvo控制台";
 // How long a restarted console waits for the one that started it to let go of the event.
 const DWORD kRestartWaitMs = 5000;
 const int kModulePathChars = 2048;

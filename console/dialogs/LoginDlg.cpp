@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "CenterWindow.h"
+#include "ConsoleWindowNames.h"
 #include "DlgHint.h"
 #include "Processes.h"
 #include "RememberedSignIn.h"
@@ -126,7 +127,7 @@ void CLoginDlg::Init()
     LoadRememberedValues();
     ColourUnderlines();
     SetTimer(GetHWND(), kHoverTimer, 10, nullptr);
-    SetWindowTextW(GetHWND(), L"Tarvo控制台");
+    SetWindowTextW(GetHWND(), kConsoleTitle);
     CenterWindow(GetHWND());
 }
 
