@@ -18,8 +18,7 @@
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
 #include "Registry.h"
-#include "SettingsStore.h"
-#include "TutorialSetting.h"
+#include "SettingsNames.h"
 #include "WindowMessages.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleWindowNames.h"
 #include "SignInEdits.h"
 #include "WindowMessages.h"
 
@@ -172,7 +173,7 @@ int TimeSignIn(const std::wstring& exe, const wchar_t* account, const wchar_t* p
 {
     ChildProcess console(exe);
     // The sign-in dialog has the main window's title.
-    HWND dialog = console.Started() ? WaitForWindow(nullptr, kMainWindowTitle, kWindowWaitMs) : nullptr;
+    HWND dialog = console.Started() ? WaitForWindow(nullptr, kConsoleTitle, kWindowWaitMs) : nullptr;
     if (!dialog) {
         std::printf("no sign-in dialog\n");
         return 1;
@@ -188,7 +189,7 @@ int TimeSignIn(const std::wstring& exe, const wchar_t* account, const wchar_t* p
 
     Clock clock;
     PostMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0);
-    HWND mainWindow = WaitForWindow(kMainWindowClass, kMainWindowTitle, kWindowWaitMs);
+    HWND mainWindow = WaitForWindow(kMainWindowClass, kConsoleTitle, kWindowWaitMs);
     const double visible = clock.Ms();
     if (!mainWindow) {
         std::printf("no main window\n");
@@ -210,7 +211,7 @@ int TimeSignIn(const std::wstring& exe, const wchar_t* account, const wchar_t* p
 int wmain(int argc, wchar_t** argv)
 {
     if (argc == 3 && wcscmp(argv[1], L"start-console") == 0)
-        return TimeStart(argv[2], kMainWindowTitle, nullptr, WM_LOGIN_ABORT);
+        return TimeStart(argv[2], kConsoleTitle, nullptr, WM_LOGIN_ABORT);
     if (argc == 2 && wcscmp(argv[1], L"start-notepad") == 0)
         return TimeStart(L"notepad.exe", nullptr, L"Notepad", WM_CLOSE);
     if (argc == 5 && wcscmp(argv[1], L"signin") == 0)

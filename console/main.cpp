@@ -5,6 +5,7 @@
 
 #include "CEF/CEF3Manager.h"
 #include "ConsoleVersion.h"
+#include "ConsoleWindowNames.h"
 #include "ConsoleExitActions.h"
 #include "CrashDump.h"
 #include "DlgMain.h"
@@ -17,14 +18,13 @@
 #include "LumoJSEvent.h"
 #include "NetbarAgent.h"
 #include "Registry.h"
-#include "SettingsStore.h"
+#include "SettingsNames.h"
 #include "SingleInstance.h"
 #include "StartWord.h"
 #include "UIlib.h"
 
 namespace {
 const wchar_t kSingleInstanceEvent[] = L"Global\\[KQVNCM(3B7E91C4-52AD-4F06-8C1B-E29D47A0B6F3)]";
-const wchar_t kConsoleTitle[] = L"Tarvo控制台";
 // How long a restarted console waits for the one that started it to let go of the event.
 const DWORD kRestartWaitMs = 5000;
 const int kModulePathChars = 2048;
@@ -57,7 +57,7 @@ void RecordModulePath(wchar_t (&modulePath)[kModulePathChars])
     wchar_t raw[kModulePathChars] = {};
     GetModuleFileNameW(nullptr, raw, kModulePathChars);
     PathCombineW(modulePath, raw, nullptr);
-    WriteRegString(modulePath, kSettingsStoreKey, HKEY_LOCAL_MACHINE, L"TesselMgrPath");
+    WriteRegString(modulePath, kSettingsStoreKey, HKEY_LOCAL_MACHINE, kConsolePathValue);
 }
 
 // The account of a successful sign-in; false when the operator cancelled. The password stays

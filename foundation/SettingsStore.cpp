@@ -9,11 +9,8 @@
 #include "TextConvert.h"
 #include "UserProtect.h"
 
-const wchar_t kSettingsStoreKey[] = L"Software\\TesselSrv\\Pellmor";
-
 namespace {
 
-const wchar_t kPasswordValue[] = L"PassWordMgr";
 // Marks a value protected for the Windows user. ':' is no Base64 character, so no value in the
 // older AesEncrypt form can start with it.
 const char kProtectedPrefix[] = "dpapi:";

@@ -1,11 +1,11 @@
 #pragma once
-// The settings store: text values under HKLM "Software\TesselSrv\Pellmor", each non-empty value
-// encrypted with AesEncrypt under the shared key, an empty one stored as "". The remembered
-// password "PassWordMgr" is protected for the current Windows user instead (see README,
-// "Settings"). Failures are logged (names only, never values) and returned as false.
+// The settings store: text values under HKLM kSettingsStoreKey, each non-empty value encrypted
+// with AesEncrypt under the shared key, an empty one stored as "". The remembered password
+// (kPasswordValue) is protected for the current Windows user instead (see README, "Settings").
+// Failures are logged (names only, never values) and returned as false.
 #include <string>
 
-extern const wchar_t kSettingsStoreKey[];
+#include "SettingsNames.h"
 
 bool WriteSetting(std::wstring valueName, std::string value);
 // out = "" first; on success out = the stored text (ANSI) and true. An empty stored value reads

@@ -11,10 +11,10 @@ std::string GetServerGuid()
 {
     static std::string cached;
     if (cached.empty()) {
-        ReadSetting(cached, L"ServerGuid", false);
+        ReadSetting(cached, kServerGuidValue, false);
         if (cached.empty()) {
             cached = MakeGuidString();
-            WriteSetting(L"ServerGuid", cached);
+            WriteSetting(kServerGuidValue, cached);
         }
     }
     return cached;

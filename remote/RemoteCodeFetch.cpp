@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ConsoleWindowNames.h"
 #include "JsonAccess.h"
 #include "KQVncAssemblyBase.h"
 #include "LogWriter.h"
@@ -53,7 +54,7 @@ bool CopyTextToClipboard(const std::string& text)
 
 void PostRemoteCodeResult(bool ok)
 {
-    HWND mainWindow = FindWindowW(kMainWindowClass, kMainWindowTitle);
+    HWND mainWindow = FindWindowW(kMainWindowClass, kConsoleTitle);
     if (mainWindow)
         PostMessageW(mainWindow, WM_MAIN_REMOTE_CODE_RESULT, ok ? 1 : 0, 0);
 }

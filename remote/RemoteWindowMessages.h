@@ -1,5 +1,5 @@
 #pragma once
-// The window messages and titles through which the remote launchers reach the console's windows.
+// The window messages through which the remote launchers reach the console's windows.
 // The console's own message list (console/WindowMessages.h) takes these from here.
 #include <windows.h>
 
@@ -9,8 +9,3 @@ constexpr UINT WM_MAIN_REMOTE_CODE_RESULT = 1231;
 // To the loading window.
 constexpr UINT WM_LOADING_SUCCESS = 2024;
 constexpr UINT WM_LOADING_FAILED = 2025;  // lParam ANSI error text, valid during the call
-
-// The main window's class and title, and the loading window's title in server mode.
-constexpr const wchar_t kMainWindowClass[] = L"DlgMain";
-constexpr const wchar_t kMainWindowTitle[] = L"Tarvo控制台";
-constexpr const wchar_t kServerLoadingTitle[] = L"Tarvo远程服务端加载动画";

@@ -66,7 +66,7 @@ CRecord& AddTerminalFirst(CRecord& record, const ConsoleIdentity& identity)
 std::string ReadAccount()
 {
     std::string account;
-    ReadSetting(account, L"usrenameMgr", false);
+    ReadSetting(account, kAccountValue, false);
     return account;
 }
 

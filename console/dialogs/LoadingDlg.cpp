@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CenterWindow.h"
+#include "ConsoleWindowNames.h"
 #include "OwnedMessage.h"
 #include "TextConvert.h"
 #include "WindowSteps.h"
@@ -58,7 +59,7 @@ void CLoadingDlg::Init()
     m_imageProcess = m_pm.FindControl(L"imageProcess");
     ResetView();
     SetTimer(m_hWnd, kAnimationTimer, kAnimationPeriod, nullptr);
-    SetWindowTextW(m_hWnd, m_mode == kClientMode ? L"Tarvo远程客户端加载动画" : L"Tarvo远程服务端加载动画");
+    SetWindowTextW(m_hWnd, m_mode == kClientMode ? kClientLoadingTitle : kServerLoadingTitle);
     CenterWindow(m_hWnd);
 }
 

@@ -6,12 +6,14 @@
 #include <thread>
 
 #include "CenterWindow.h"
+#include "ConsoleWindowNames.h"
 #include "DlgHint.h"
 #include "Processes.h"
 #include "RememberedSignIn.h"
 #include "ScansignLoader.h"
 #include "SecretText.h"
 #include "Settings.h"
+#include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SettingsWriter.h"
 #include "TextConvert.h"
@@ -48,6 +50,29 @@ public:
 private:
     std::atomic<bool>& m_mark;
 };
+
+// Runs work(mailbox) on a thread of its own unless a worker of the same kind is still running.
+template <class Work>
+void StartWorker(std::atomic<bool>& running, WorkerMailboxPtr mailbox, Work work)
+{
+    std::thread([&running, mailbox = std::move(mailbox), work = std::move(work)]() mutable {
+        if (running.exchange(true))
+            return;
+        CRunningMark mark(running);
+        work(*mailbox);
+    }).detach();
+}
+
+// A worker's call to the web service; an exception counts as the given failure.
+template <class Result, class Call>
+Result CallOr(Result failure, Call call)
+{
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
 
 std::string ControlTextAnsi(const CControlUI* control)
 {
@@ -125,7 +150,7 @@ void CLoginDlg::Init()
     LoadRememberedValues();
     ColourUnderlines();
     SetTimer(GetHWND(), kHoverTimer, 10, nullptr);
-    SetWindowTextW(GetHWND(), L"Tarvo控制台");
+    SetWindowTextW(GetHWND(), kConsoleTitle);
     CenterWindow(GetHWND());
 }
 
@@ -145,21 +170,21 @@ void CLoginDlg::FindControls()
 
 void CLoginDlg::LoadRememberedValues()
 {
-    const std::string account = ReadRemembered(L"usrenameMgr");
+    const std::string account = ReadRemembered(kAccountValue);
     if (!account.empty() && m_accountEdit)
         m_accountEdit->SetText(AnsiToWideString(account));
-    if (ReadRemembered(L"RemberPsd") != "1" || !m_rememberPassword)
+    if (ReadRemembered(kRememberPasswordValue) != "1" || !m_rememberPassword)
         return;
     m_rememberPassword->SetSelect(true);
     if (!m_accountEdit || !m_passwordEdit)
         return;
-    const std::string password = ReadRemembered(L"PassWordMgr");
+    const std::string password = ReadRemembered(kPasswordValue);
     if (account.empty() || password.empty())
         return;
     m_passwordEdit->SetText(AnsiToWideString(password));
     m_account = account;
     m_password = password;
-    if (ReadRemembered(L"RemberAutoLogin") != "1" || !m_autoLogin)
+    if (ReadRemembered(kAutoLoginValue) != "1" || !m_autoLogin)
         return;
     m_autoLogin->SetSelect(true);
     if (!m_noAutoLogin)
@@ -217,15 +242,15 @@ void CLoginDlg::OnRememberPasswordClick()
         return;
     if (m_autoLogin)
         m_autoLogin->SetSelect(false);
-    WriteSetting(L"PassWordMgr", "");
-    WriteSetting(L"RemberPsd", "0");
-    WriteSetting(L"RemberAutoLogin", "0");
+    WriteSetting(kPasswordValue, "");
+    WriteSetting(kRememberPasswordValue, "0");
+    WriteSetting(kAutoLoginValue, "0");
 }
 
 void CLoginDlg::OnAutoLoginClick()
 {
     if (IsSelected(m_autoLogin)) {
-        WriteSetting(L"RemberAutoLogin", "0");
+        WriteSetting(kAutoLoginValue, "0");
     } else if (m_rememberPassword) {
         m_rememberPassword->SetSelect(true);
     }
@@ -258,67 +283,59 @@ void CLoginDlg::StartSignIn()
 void CLoginDlg::StartLoginThread()
 {
     // The code edit is read here, on the dialog's thread: its content picks the road.
-    std::thread(&CLoginDlg::LoginThread, this, m_mailbox, m_account, m_password,
-                ControlTextAnsi(m_codeEdit))
-        .detach();
+    StartWorker(s_loginRunning, m_mailbox,
+                [this, account = m_account, password = m_password,
+                 code = ControlTextAnsi(m_codeEdit)](CWorkerMailbox& mailbox) mutable {
+                    LoginThread(mailbox, account, password, code);
+                });
 }
 
-void CLoginDlg::LoginThread(WorkerMailboxPtr mailbox, std::string account, std::string password,
-                            std::string code)
+void CLoginDlg::LoginThread(CWorkerMailbox& mailbox, const std::string& account, std::string& password,
+                            const std::string& code)
 {
-    if (s_loginRunning.exchange(true))
-        return;
-    CRunningMark running(s_loginRunning);
-    mailbox->Queue([this] {
+    mailbox.Queue([this] {
         ShowMessage("");
         SetSignInControlsEnabled(false, false);
     });
     std::string errorText;
-    int result = -1;
-    try {
+    const int result = CallOr(-1, [&] {
         CWebApiClient& client = GetWebApiClient();
-        result = code.empty() ? client.SingleLogin(account, password, errorText)
-                              : client.ConfirmLogin(account, password, code, errorText);
-    } catch (...) {
-        result = -1;
-    }
+        return code.empty() ? client.SingleLogin(account, password, errorText)
+                            : client.ConfirmLogin(account, password, code, errorText);
+    });
     if (result == 200)
-        mailbox->Queue([this, account, password]() mutable {
+        mailbox.Queue([this, account, password]() mutable {
             RememberSignIn(SettingsStoreWriter(), account, password, IsSelected(m_rememberPassword),
                            IsSelected(m_autoLogin));
             WipeText(password);
         });
     else
-        mailbox->Queue([this, errorText] { ShowMessage(errorText); });
+        mailbox.Queue([this, errorText] { ShowMessage(errorText); });
     WipeText(password);
-    mailbox->Queue([this] { SetSignInControlsEnabled(true, false); });
-    mailbox->Post(WM_LOGIN_RESULT, LoginResultParam(result), 0);
+    mailbox.Queue([this] { SetSignInControlsEnabled(true, false); });
+    mailbox.Post(WM_LOGIN_RESULT, LoginResultParam(result), 0);
 }
 
 void CLoginDlg::StartCodeRequest()
 {
     if (m_codeCountdown > 0)
         return;
-    std::thread(&CLoginDlg::RequestCodeThread, this, m_mailbox, m_account).detach();
+    StartWorker(s_codeRequestRunning, m_mailbox,
+                [this, account = m_account](CWorkerMailbox& mailbox) {
+                    RequestCodeThread(mailbox, account);
+                });
 }
 
-void CLoginDlg::RequestCodeThread(WorkerMailboxPtr mailbox, std::string account)
+void CLoginDlg::RequestCodeThread(CWorkerMailbox& mailbox, const std::string& account)
 {
-    if (s_codeRequestRunning.exchange(true))
-        return;
-    CRunningMark running(s_codeRequestRunning);
-    mailbox->Queue([this] { ShowMessage(""); });
+    mailbox.Queue([this] { ShowMessage(""); });
     std::string errorText;
-    bool sent = false;
-    try {
-        sent = GetWebApiClient().SendConfirmLoginCode(account, errorText);
-    } catch (...) {
-        sent = false;
-    }
+    const bool sent =
+        CallOr(false, [&] { return GetWebApiClient().SendConfirmLoginCode(account, errorText); });
     if (sent)
-        mailbox->Queue([this] { StartCountdown(); });
+        mailbox.Queue([this] { StartCountdown(); });
     else
-        mailbox->Queue([this, errorText] { ShowMessage(errorText); });
+        mailbox.Queue([this, errorText] { ShowMessage(errorText); });
 }
 
 void CLoginDlg::StartCountdown()
@@ -358,41 +375,32 @@ void CLoginDlg::StartScansign()
     }
     if (scan.token.empty())
         return;
-    std::string extra;
     std::string token;
-    WideToAnsi(scan.extra, extra);
     WideToAnsi(scan.token, token);
-    std::thread(&CLoginDlg::ScansignLoginThread, this, m_mailbox, extra, token).detach();
+    StartWorker(s_scansignRunning, m_mailbox,
+                [this, token](CWorkerMailbox& mailbox) { ScansignLoginThread(mailbox, token); });
 }
 
-void CLoginDlg::ScansignLoginThread(WorkerMailboxPtr mailbox, std::string, std::string token)
+void CLoginDlg::ScansignLoginThread(CWorkerMailbox& mailbox, const std::string& token)
 {
-    if (s_scansignRunning.exchange(true))
-        return;
-    CRunningMark running(s_scansignRunning);
-    mailbox->Queue([this] {
+    mailbox.Queue([this] {
         ShowMessage("");
         SetSignInControlsEnabled(false, true);
     });
     std::string errorText;
-    int result = -1;
-    try {
-        result = GetWebApiClient().CheckScanToken(token, errorText);
-    } catch (...) {
-        result = -1;
-    }
+    const int result = CallOr(-1, [&] { return GetWebApiClient().CheckScanToken(token, errorText); });
     if (result == 200) {
-        mailbox->Queue([this] {
+        mailbox.Queue([this] {
             m_account = "微信登陆";
             WipeText(m_password);
         });
     } else {
-        mailbox->Queue([this, errorText] {
+        mailbox.Queue([this, errorText] {
             SetSignInControlsEnabled(true, true);
             ShowMessage(errorText);
         });
     }
-    mailbox->Post(WM_LOGIN_RESULT, LoginResultParam(result), 0);
+    mailbox.Post(WM_LOGIN_RESULT, LoginResultParam(result), 0);
 }
 
 void CLoginDlg::SetSignInControlsEnabled(bool enabled, bool withEdits)

@@ -52,10 +52,10 @@ private:
     void ColourUnderlines();
 
     // Worker threads: they reach the dialog only through actions queued to the mailbox.
-    void LoginThread(WorkerMailboxPtr mailbox, std::string account, std::string password,
-                     std::string code);
-    void RequestCodeThread(WorkerMailboxPtr mailbox, std::string account);
-    void ScansignLoginThread(WorkerMailboxPtr mailbox, std::string extra, std::string token);
+    void LoginThread(CWorkerMailbox& mailbox, const std::string& account, std::string& password,
+                     const std::string& code);
+    void RequestCodeThread(CWorkerMailbox& mailbox, const std::string& account);
+    void ScansignLoginThread(CWorkerMailbox& mailbox, const std::string& token);
 
     WorkerMailboxPtr m_mailbox;
     UiLib::COptionUI* m_rememberPassword = nullptr;

@@ -1,13 +1,14 @@
 #include "RememberedSignIn.h"
 
+#include "SettingsNames.h"
 #include "SettingsWriter.h"
 
 namespace {
 // True when no password is marked remembered any more.
 bool ForgetPassword(ISettingsWriter& store)
 {
-    const bool unmarked = store.Write(L"RemberPsd", "0");
-    store.Write(L"PassWordMgr", "");
+    const bool unmarked = store.Write(kRememberPasswordValue, "0");
+    store.Write(kPasswordValue, "");
     return unmarked;
 }
 }
@@ -15,11 +16,11 @@ bool ForgetPassword(ISettingsWriter& store)
 void RememberSignIn(ISettingsWriter& store, const std::string& account, const std::string& password,
                     bool rememberPassword, bool autoLogin)
 {
-    const bool remembered = rememberPassword && store.Write(L"PassWordMgr", password) &&
-                            store.Write(L"RemberPsd", "1");
+    const bool remembered = rememberPassword && store.Write(kPasswordValue, password) &&
+                            store.Write(kRememberPasswordValue, "1");
     // Otherwise the stored password may still be the previous account's: it must not stay marked.
     if (!remembered && !ForgetPassword(store))
         return;
-    store.Write(L"usrenameMgr", account);
-    store.Write(L"RemberAutoLogin", remembered && autoLogin ? "1" : "0");
+    store.Write(kAccountValue, account);
+    store.Write(kAutoLoginValue, remembered && autoLogin ? "1" : "0");
 }

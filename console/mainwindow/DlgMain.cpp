@@ -4,6 +4,7 @@
 
 #include "AboutDlg.h"
 #include "CenterWindow.h"
+#include "ConsoleWindowNames.h"
 #include "CriticalSectionLock.h"
 #include "DlgTutorial.h"
 #include "DlgUserInfo.h"
@@ -15,8 +16,6 @@
 #include "TextConvert.h"
 #include "WebApiClient.h"
 #include "WindowMessages.h"
-
-const wchar_t DlgMain::kTitle[] = L"Tarvo控制台";
 
 namespace {
 
@@ -97,7 +96,7 @@ void DlgMain::Init()
     if (!IsWindow(m_hWnd)) {
         return;  // closed while the tutorial stood: the exit follows
     }
-    SetWindowTextW(m_hWnd, kTitle);
+    SetWindowTextW(m_hWnd, kConsoleTitle);
     SetTimer(m_hWnd, kStartTimer, 20, nullptr);
     CenterWindow(m_hWnd);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleWindowNames.h"
 #include "HandleGateServerBase.h"
 #include "JsAsyncCall.h"
 #include "LoadingWindowOwner.h"
@@ -47,13 +48,12 @@ public:
     static constexpr uint64_t kRemoteSessionTimeoutMs = 20000;
     static constexpr uint64_t kRefreshGapMs = 4000;
     static constexpr int kNoSavedTab = -1;
-    static const wchar_t kTitle[];
 
     explicit DlgMain(IMainWindowEnvironment& environment = SystemMainWindowEnvironment());
     ~DlgMain() override;
 
     void Close(UINT code = IDOK) override;
-    const wchar_t* GetWindowClassName() const override { return L"DlgMain"; }
+    const wchar_t* GetWindowClassName() const override { return kMainWindowClass; }
     void Init() override;
     LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     const wchar_t* GetLayoutFile() const override { return L"main.xml"; }

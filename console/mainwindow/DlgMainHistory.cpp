@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
+#include "ConsoleWindowNames.h"
 #include "CriticalSectionLock.h"
 #include "DlgTutorial.h"
 #include "NetbarHistory.h"
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
 #include "Registry.h"
-#include "SettingsStore.h"
+#include "SettingsNames.h"
 #include "TextConvert.h"
-#include "TutorialSetting.h"
 #include "WebApiClient.h"
 #include "WindowMessages.h"
 
@@ -33,7 +33,7 @@ void DlgMain::ShowTutorialOnFirstRun()
     const DWORD shown = 0;
     WriteRegDword(kSettingsStoreKey, kFirstRunValue, &shown);
     DlgTutorial tutorial;
-    tutorial.Create(nullptr, kTitle, kTutorialStyle, 0, 0, 0, 0, 0);
+    tutorial.Create(nullptr, kConsoleTitle, kTutorialStyle, 0, 0, 0, 0, 0);
     m_tutorial = &tutorial;
     tutorial.ShowModal();
     m_tutorial = nullptr;

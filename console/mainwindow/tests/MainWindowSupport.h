@@ -14,7 +14,6 @@
 #include "NetbarServerList.h"
 #include "SettingsStore.h"
 #include "TextConvert.h"
-#include "TutorialSetting.h"
 #include "WindowTestSupport.h"
 
 // A browser that notes where it was sent, when it was shown and what it ran.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConsoleWindowNames.h"
 #include "Crypto.h"
 #include "Files.h"
 #include "Http.h"
@@ -165,7 +166,7 @@ protected:
     void SetUp() override { g_startupContext.SetRemoteServerIp(kResolvedRelay); }
     void TearDown() override { ResetStandIn(); }
 
-    RecordingWindow mainWindow{kMainWindowClass, kMainWindowTitle};
+    RecordingWindow mainWindow{kMainWindowClass, kConsoleTitle};
 };
 
 }  // namespace

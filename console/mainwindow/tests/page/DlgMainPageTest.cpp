@@ -110,7 +110,7 @@ TEST(PageBrowser, TheDashboardLoadsIsShownAndCallsTheConsole)
     WriteRegDword(kSettingsStoreKey, L"MgrFisrtRun", &tutorialSeen);
     static DashboardOnlyEnvironment environment;
     DlgMain& main = *new DlgMain(environment);  // as in the console, never destroyed
-    main.Create(nullptr, DlgMain::kTitle, 0x10CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+    main.Create(nullptr, kConsoleTitle, 0x10CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                 CW_USEDEFAULT, nullptr);
     jsEvent.SetMainWindow(main.GetHWND());
     g_mainProcedure = reinterpret_cast<WNDPROC>(
