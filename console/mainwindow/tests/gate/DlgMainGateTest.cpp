@@ -65,6 +65,45 @@ size_t CountOccurrences(const std::string& text, const std::string& part)
 
 size_t LogLinesWith(const std::string& part) { return CountOccurrences(LogText(), part); }
 
+// Runs action once on this thread as window gets message, before its handler does.
+class BeforeWindowGets {
+public:
+    BeforeWindowGets(HWND window, UINT message, std::function<void()> action)
+        : m_window(window), m_message(message), m_action(std::move(action))
+    {
+        s_current = this;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, Proc, nullptr, GetCurrentThreadId());
+    }
+    ~BeforeWindowGets()
+    {
+        UnhookWindowsHookEx(m_hook);
+        s_current = nullptr;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        BeforeWindowGets* self = s_current;
+        if (code == HC_ACTION && self && self->m_action && call->hwnd == self->m_window &&
+            call->message == self->m_message) {
+            std::function<void()> action = std::move(self->m_action);
+            self->m_action = nullptr;
+            action();
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline BeforeWindowGets* s_current = nullptr;
+    HWND m_window;
+    UINT m_message;
+    std::function<void()> m_action;
+    HHOOK m_hook = nullptr;
+};
+
+// How long a loading window that should close at once may stand before it is taken to have stayed.
+constexpr DWORD kLoadingWindowBoundMs = 10000;
+
 size_t CountStarted(const FakeEnvironment& environment, const std::string& name)
 {
     size_t count = 0;
@@ -237,6 +276,18 @@ TEST_F(GateHandler, AnAnswerThatCameBeforeTheLoadingWindowClosesItAsItOpens)
                           {"TeamViewer", 2, "123#pw", "CompleteTeamViewerRemote"}};
     for (const Case& c : cases) {
         Pending(c.tool);
+        // The answer comes, and its launch ends, as the request's loading message reaches the main
+        // window: after the request was named for its window, before that window opens. Any other
+        // message sent to this thread is no sign of that.
+        std::string launched;
+        BeforeWindowGets answerFirst(main.hwnd(), WM_MAIN_SHOW_LOADING, [&] {
+            const UdpPacket answer = RemoteCodeAnswer(c.type, c.code);
+            main.window.OnForwardedMessage(&answer);
+            launched = main.environment.started.back();
+            if (launched == c.launch) {
+                main.environment.bodies.back()();
+            }
+        });
         // The request's thread waits in its sent message until the loading window has closed; this
         // thread runs that window's modal loop, which a loading window that stays is closed from.
         std::atomic<bool> done{false};
@@ -245,26 +296,23 @@ TEST_F(GateHandler, AnAnswerThatCameBeforeTheLoadingWindowClosesItAsItOpens)
             main.window.RequestClientRemote("10.0.0.5", "SRV0001", c.type);
             done = true;
         });
-        // The request went to the gate and its window waits for this thread when the answer comes.
-        for (const DWORD start = GetTickCount(); !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE);) {
-            ASSERT_LT(GetTickCount() - start, 5000u) << c.tool << ": the loading window was never asked for";
-            Sleep(10);
-        }
-        const UdpPacket answer = RemoteCodeAnswer(c.type, c.code);
-        main.window.OnForwardedMessage(&answer);
-        ASSERT_EQ(c.launch, main.environment.started.back()) << c.tool;
-        main.environment.bodies.back()();
         std::thread guard([&] {
-            for (const DWORD start = GetTickCount(); !done; Sleep(50)) {
-                if (GetTickCount() - start > 3000) {
+            DWORD openedAt = 0;
+            for (; !done; Sleep(20)) {
+                HWND window = main.window.GetLoadingWindow();
+                if (window && !openedAt) {
+                    openedAt = GetTickCount();
+                }
+                if (openedAt && GetTickCount() - openedAt > kLoadingWindowBoundMs) {
                     stayed = true;
-                    PostMessageW(main.window.GetLoadingWindow(), WM_CLOSE, 0, 0);
+                    PostMessageW(window, WM_CLOSE, 0, 0);
                 }
             }
         });
-        PumpUntil([&] { return done.load(); }, 10000);
+        PumpUntil([&] { return done.load(); }, 2 * kLoadingWindowBoundMs);
         page.join();
         guard.join();
+        EXPECT_EQ(c.launch, launched) << c.tool;
         EXPECT_FALSE(stayed) << c.tool << ": the loading window stayed";
     }
 }
