@@ -159,6 +159,7 @@ TEST_F(Offscreen, ResizeRecreatesTheBitmapAtTheNewSize)
         return resized;
     }));
     EXPECT_EQ(0xFFFFFFFFu, PixelAt(client, 199, 49));
-    EXPECT_TRUE(HasEvent(HostCall("WasResized")));
+    // A paint already under way can take the new view before the posted WasResized has run.
+    EXPECT_TRUE(PumpUntil([&] { return HasEvent(HostCall("WasResized")); }));
 }
 }
