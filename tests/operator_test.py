@@ -71,14 +71,23 @@ def probe(*args, timeout=60):
                           timeout=timeout).returncode == 0
 
 
+def of_this_build(programs):
+    """Those of the programs that run from this build's folders: another test run on the machine
+    has consoles and viewers of its own, which are not this test's to end."""
+    build = os.path.realpath(peerkit.BINARY_DIR).lower()
+    return {pid: words for pid, words in programs.items()
+            if build in words[0].replace("\\", "/").lower()}
+
+
 def consoles():
-    """The running consoles under Wine, by process id: their command lines' words (path first)."""
-    return peerkit.running_windows_programs("TesselMgr.exe")
+    """The running consoles of this build under Wine, by process id: their command lines' words
+    (path first)."""
+    return of_this_build(peerkit.running_windows_programs("TesselMgr.exe"))
 
 
 def tools_running():
-    """The stand-in viewers running under Wine, by process id."""
-    return peerkit.running_windows_programs("tvnviewer.exe")
+    """The stand-in viewers of this build running under Wine, by process id."""
+    return of_this_build(peerkit.running_windows_programs("tvnviewer.exe"))
 
 
 def end_processes(pids):
