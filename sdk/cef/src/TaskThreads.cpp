@@ -20,7 +20,7 @@ TaskThread::~TaskThread()
     Stop();
 }
 
-bool TaskThread::Start()
+void TaskThread::BeginStart()
 {
     WNDCLASSEXW wc = {sizeof(wc)};
     wc.lpfnWndProc = WindowProc;
@@ -30,6 +30,11 @@ bool TaskThread::Start()
 
     m_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_thread = std::thread(&TaskThread::Run, this);
+}
+
+bool TaskThread::AwaitStart()
+{
+    // Bounded by the thread: it signals once its window exists or could not be made.
     WaitForSingleObject(m_ready, INFINITE);
     CloseHandle(m_ready);
     m_ready = nullptr;
@@ -180,8 +185,10 @@ void StartTaskThreads()
     std::unique_ptr<TaskThread> started[3];
     for (auto& thread : started) {
         thread.reset(new TaskThread());
-        thread->Start();
+        thread->BeginStart();
     }
+    for (auto& thread : started)
+        thread->AwaitStart();
     std::lock_guard<std::mutex> guard(g_threadsLock);
     for (int i = 0; i < 3; ++i)
         g_threads[i].swap(started[i]);

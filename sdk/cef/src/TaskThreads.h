@@ -16,7 +16,10 @@ public:
     TaskThread() = default;
     ~TaskThread();
 
-    bool Start();
+    // Starts the thread; AwaitStart then waits until its window takes tasks. Apart, so that the
+    // layer's threads start side by side.
+    void BeginStart();
+    bool AwaitStart();
     // Runs what is already queued, then ends the thread; tasks posted later are dropped. False when
     // the thread is still in a task after kThreadStopWaitMs: it is left running, with this object.
     bool Stop();
