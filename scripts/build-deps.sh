@@ -80,7 +80,9 @@ PY
 build_openssl() {
   unpack 'openssl_*.orig.tar.*'
   cd "$work"/openssl-3.*/
-  ./Configure mingw64 no-shared no-tests no-module --prefix="$prefix" --libdir=lib \
+  # No configuration file is read: its built-in folder is this build machine's, which on Windows
+  # names a folder on the current drive that any user may create.
+  ./Configure mingw64 no-shared no-tests no-module no-autoload-config --prefix="$prefix" --libdir=lib \
     CC=$CC AR=$host-ar RANLIB=$host-ranlib RC=$host-windres
   make -j"$jobs" build_libs
   make install_dev
@@ -94,7 +96,7 @@ build_curl() {
     --with-openssl="$prefix" --without-zlib --without-brotli --without-zstd \
     --without-libpsl --without-libidn2 --without-nghttp2 --without-libssh2 --without-librtmp \
     --disable-ldap --disable-ldaps --disable-manual --disable-docs \
-    --without-ca-bundle --without-ca-path \
+    --without-ca-bundle --without-ca-path --disable-openssl-auto-load-config \
     LIBS="-lws2_32 -lcrypt32 -lbcrypt -ladvapi32 -luser32"
   make -j"$jobs" -C lib
   make -C lib install; make -C include install

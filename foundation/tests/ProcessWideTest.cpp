@@ -2,6 +2,9 @@
 
 #include <winsock2.h>
 
+#include <openssl/evp.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,17 @@ TEST(ProcessWideTest, SocketsAreReadyWithoutTheEntryPointAskingForThem)
     SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
     EXPECT_NE(INVALID_SOCKET, s);
     closesocket(s);
+}
+
+// The TLS library's built-in configuration folder is the build machine's: on Windows a folder on
+// the current drive that any user may create. CTest names a file that would leave nothing to fetch.
+TEST(ProcessWideTest, TheTlsLibraryReadsNoConfigurationFile)
+{
+    const char* config = getenv("OPENSSL_CONF");
+    ASSERT_TRUE(config && GetFileAttributesA(config) != INVALID_FILE_ATTRIBUTES) << "run through CTest";
+    EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EXPECT_NE(nullptr, sha256);
+    EVP_MD_free(sha256);
 }
 
 TEST(ProcessWideTest, RelayAddressStartsEmptyAndKeepsTheLastStore)
