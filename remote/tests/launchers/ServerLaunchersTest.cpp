@@ -317,13 +317,27 @@ rapidjson::Document RemoteDesktopRequest(const std::string& targetJson)
     return Request(R"({"gid":"1001","remote":")" + SealedTarget(targetJson) + "\"}");
 }
 
-// Runs the launch while another thread keeps the last text the file had.
+// The size of the file at the path, without opening it; -1 when there is none.
+long long SizeAt(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Runs the launch while another thread keeps the last text the file had. What the test planted at
+// the path is never opened: a handle on it, even one that allows deleting, would leave its name
+// in place until closed, and the launcher, rightly, refuses a name it could not remove.
 bool LaunchWatchingTheFile(std::string& fileText)
 {
+    const std::wstring path = RemoteDesktopFilePath();
+    const long long planted = SizeAt(path);
     std::atomic<bool> done(false);
     std::thread watcher([&] {
         while (!done) {
-            std::string text = ReadWhole(RemoteDesktopFilePath());
+            const long long size = SizeAt(path);
+            std::string text = size > 0 && size != planted ? ReadWhole(path) : std::string();
             if (!text.empty())
                 fileText = text;
             Sleep(5);
