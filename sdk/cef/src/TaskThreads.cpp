@@ -47,6 +47,9 @@ bool TaskThread::Stop()
 {
     if (!m_thread.joinable())
         return true;
+    // Begun but not awaited (another thread's start threw): its window is needed to stop it.
+    if (m_ready)
+        AwaitStart();
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_accepting = false;
