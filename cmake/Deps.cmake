@@ -27,12 +27,6 @@ set_target_properties(deps::curl PROPERTIES
 tarvo_import_static(deps::cryptopp libcryptopp.a)
 set_property(TARGET deps::cryptopp PROPERTY INTERFACE_LINK_LIBRARIES delayload::bcrypt)
 
-tarvo_import_static(deps::boost_thread libboost_thread.a)
-set_target_properties(deps::boost_thread PROPERTIES
-  INTERFACE_COMPILE_DEFINITIONS "BOOST_ALL_NO_LIB;BOOST_THREAD_USE_LIB;BOOST_CHRONO_STATIC_LINK"
-  INTERFACE_LINK_LIBRARIES ws2_32)
-
-tarvo_import_static(deps::jsoncpp libjsoncpp.a)
 tarvo_import_static(deps::pugixml libpugixml.a)
 tarvo_import_static(deps::duktape libduktape.a)
 

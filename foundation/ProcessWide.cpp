@@ -55,8 +55,6 @@ CStartupContext g_startupContext(s_systemInfo);
 namespace {
 
 [[maybe_unused]] const bool s_curlReady = (EnsureCurlGlobalInit(), true);
-// Boost.Thread's few static objects live in its own library files, where this file cannot place
-// them; they neither use nor are used by anything built here. Sockets come next.
 CWinsockRegistration s_winsock;
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The process-wide foundation objects, built during static initialisation in a fixed order:
-// log writer, system information, start-up context, libcurl, Boost.Thread, Windows Sockets.
+// log writer, system information, start-up context, libcurl, Windows Sockets.
 // They end in reverse order at exit.
 #include "NetAdapters.h"
 #include "StartupContext.h"

@@ -36,9 +36,8 @@ logdir="$work/logs"; mkdir -p "$logdir"
 fetch_sources() {
   cd "$work/src"
   apt-get source --download-only openssl/bookworm curl/bookworm libcrypto++/bookworm \
-    libjsoncpp/bookworm zlib/bookworm duktape/bookworm pugixml/bookworm \
-    googletest/bookworm boost1.74/bookworm >/dev/null
-  apt-get download libboost1.74-dev/bookworm rapidjson-dev/bookworm >/dev/null
+    zlib/bookworm duktape/bookworm pugixml/bookworm googletest/bookworm >/dev/null
+  apt-get download rapidjson-dev/bookworm >/dev/null
 }
 
 unpack() { # tarball-glob -> directory name
@@ -113,23 +112,6 @@ build_cryptopp() {
   cp ./*.h "$prefix/include/cryptopp/"; cp libcryptopp.a "$prefix/lib/"
 }
 
-build_boost() {
-  dpkg -x "$(ls "$work"/src/libboost1.74-dev_*.deb | head -1)" "$work/boost-dev"
-  cp -r "$work/boost-dev/usr/include/boost" "$prefix/include/"
-  local tarball; tarball=$(ls "$work"/src/boost1.74_*.orig.tar.* | head -1)
-  mkdir -p "$work/boost-src"
-  tar -C "$work/boost-src" -xf "$tarball" --wildcards '*/libs/thread/src/*' '*/libs/chrono/src/*'
-  local top; top=$(ls -d "$work"/boost-src/*/ | head -1)
-  local flags="-O2 -DNDEBUG -D_WIN32_WINNT=$winnt -DBOOST_ALL_NO_LIB -DBOOST_THREAD_BUILD_LIB -DBOOST_CHRONO_STATIC_LINK -DBOOST_THREAD_USE_LIB -I$prefix/include"
-  mkdir -p "$work/boost-obj"; cd "$work/boost-obj"
-  local srcs=("$top"libs/thread/src/win32/thread.cpp "$top"libs/thread/src/win32/tss_dll.cpp
-              "$top"libs/thread/src/win32/tss_pe.cpp "$top"libs/thread/src/win32/thread_primitives.cpp
-              "$top"libs/thread/src/future.cpp "$top"libs/chrono/src/chrono.cpp
-              "$top"libs/chrono/src/thread_clock.cpp "$top"libs/chrono/src/process_cpu_clocks.cpp)
-  for s in "${srcs[@]}"; do $CXX $flags -c "$s" -o "$(basename "$s" .cpp).o" & done; wait
-  $host-ar rcs "$prefix/lib/libboost_thread.a" ./*.o
-}
-
 build_cmake_project() { # source-dir build-name extra-args...
   local src=$1 name=$2; shift 2
   cmake -S "$src" -B "$work/$name-build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-toolchain.cmake" \
@@ -137,13 +119,6 @@ build_cmake_project() { # source-dir build-name extra-args...
     -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
   cmake --build "$work/$name-build" -j"$jobs"
   cmake --install "$work/$name-build" >/dev/null
-}
-
-build_jsoncpp() {
-  unpack 'libjsoncpp_*.orig.tar.*'
-  build_cmake_project "$(ls -d "$work"/jsoncpp-*/ | head -1)" jsoncpp -DJSONCPP_WITH_TESTS=OFF \
-    -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF \
-    -DJSONCPP_WITH_CMAKE_PACKAGE=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF
 }
 
 build_googletest() {
@@ -194,8 +169,6 @@ pids=()
 run_step build_zlib & pids+=($!)
 ( run_step build_openssl && run_step build_curl ) & pids+=($!)
 run_step build_cryptopp & pids+=($!)
-run_step build_boost & pids+=($!)
-run_step build_jsoncpp & pids+=($!)
 run_step build_googletest & pids+=($!)
 run_step build_pugixml & pids+=($!)
 run_step build_duktape & pids+=($!)
