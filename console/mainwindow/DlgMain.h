@@ -67,6 +67,8 @@ public:
     std::string GetAccount() const override { return m_account; }
     void SetTabFlags(int page);
     bool QueueStatistics(const std::string& record) override;
+    // A record a page supplied ("DataStatistics"): page records give way to the console's own.
+    bool QueuePageStatistics(const std::string& record);
     void OnTimer(UINT_PTR id);
     LRESULT ShowLoadingDlg(WPARAM wParam, LPARAM lParam);
 
