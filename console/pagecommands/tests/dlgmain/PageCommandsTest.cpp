@@ -461,7 +461,7 @@ TEST_F(PageCommands, PageRecordsGiveWayToNewerOnesAndToTheConsolesOwn)
     EXPECT_NE(std::string::npos, LogText().find("[Statistics]统计队列已满,统计记录未入队[tarvo_page]"));
 }
 
-TEST_F(PageCommands, CounterRefreshesJoinTheOneInFlightAndAFailedStartLeavesNoneInFlight)
+TEST_F(PageCommands, CounterRefreshesDuringOneStartNoThreadOfTheirOwnAndAFailedStartLeavesNoneInFlight)
 {
     const auto refresh = [this] {
         PostFrameCommand(main.hwnd(), L"{\"opt\":\"RefreshPendingNum\",\"taskId\":\"1\"}");
