@@ -95,7 +95,7 @@ std::wstring RemoteDesktopFilePath()
     return AnsiToWideString(exeDir.substr(0, 1)) + L":\\TesselMgr.rdp";
 }
 
-bool CKQVncAssembly3389::Launch(const rapidjson::Document& request)
+bool CKQVncAssembly3389::Launch(const rapidjson::Document& request, bool /*copyMode*/)
 {
     const rapidjson::Value* param = RequestParam(request);
     if (!FindJsonMember(param, "gid"))

@@ -9,7 +9,8 @@
 class CKQVncAssembly3389 : public CKQVncAssemblyBase {
 public:
     ~CKQVncAssembly3389() override = default;
-    bool Launch(const rapidjson::Document& request) override;
+    // Has no copy mode: it always starts the client.
+    bool Launch(const rapidjson::Document& request, bool copyMode) override;
 };
 
 // Host, port and user name of the file, in the ANSI code page in which it is written.

@@ -7,9 +7,10 @@
 class CKQVncAssemblyBase {
 public:
     virtual ~CKQVncAssemblyBase() = default;
-    // Starts the session the page command asks for (its object "param"); true when the
+    // Starts the session the page command asks for (its object "param"), or in copy mode, as the
+    // command read it from the page, puts the remote code on the clipboard instead. True when the
     // connection was started, or in copy mode when the code was copied.
-    virtual bool Launch(const rapidjson::Document& request) = 0;
+    virtual bool Launch(const rapidjson::Document& request, bool copyMode) = 0;
 
     std::string GetName() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }

@@ -6,11 +6,10 @@
 #include "RemoteToolCommand.h"
 #include "StartupContext.h"
 
-bool CKQVncAssemblyTightVnc::Launch(const rapidjson::Document& request)
+bool CKQVncAssemblyTightVnc::Launch(const rapidjson::Document& request, bool copyMode)
 {
     std::string machineCode, password, relayHost;
-    bool copyMode = false;
-    if (!FetchRemoteCode(request, machineCode, password, copyMode, relayHost))
+    if (!FetchRemoteCode(request, copyMode, machineCode, password, relayHost))
         return false;
     if (copyMode)
         return true;

@@ -79,13 +79,12 @@ void ShowLoadingFailure(const std::string& errorText)
     WriteLog("[KQvnc]加载窗口未响应");
 }
 
-bool FetchRemoteCode(const rapidjson::Document& request, std::string& machineCode, std::string& password,
-                     bool& copyMode, std::string& relayHost)
+bool FetchRemoteCode(const rapidjson::Document& request, bool copyMode, std::string& machineCode,
+                     std::string& password, std::string& relayHost)
 {
     machineCode.clear();
     password.clear();
     relayHost.clear();
-    copyMode = false;
     const rapidjson::Value* param = RequestParam(request);
     if (!param) {
         PostRemoteCodeResult(false);
@@ -99,7 +98,6 @@ bool FetchRemoteCode(const rapidjson::Document& request, std::string& machineCod
         error = GetWebApiClient().GetServerRemote(gid, serverCode, machineCode, password, relayHost);
     else if (!mac.empty())
         GetWebApiClient().GetClientRemote(gid, mac, machineCode, password);
-    copyMode = GetJsonInt(*param, "copy") == 1;
     if (!machineCode.empty() && !password.empty()) {
         bool ok = !copyMode || CopyTextToClipboard(machineCode + "#" + password);
         PostRemoteCodeResult(ok);

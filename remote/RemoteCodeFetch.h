@@ -5,11 +5,11 @@
 
 #include <rapidjson/document.h>
 
-// Reads "param" of the page command: "server_code" (else "mac") selects the service call, "copy"
-// 1 puts "<machine code>#<password>" on the clipboard as CF_TEXT. True when a code was obtained
+// Reads "param" of the page command: "server_code" (else "mac") selects the service call; copyMode
+// puts "<machine code>#<password>" on the clipboard as CF_TEXT. True when a code was obtained
 // (and, in copy mode, copied). A service error text goes to the server-mode loading window.
-bool FetchRemoteCode(const rapidjson::Document& request, std::string& machineCode, std::string& password,
-                     bool& copyMode, std::string& relayHost);
+bool FetchRemoteCode(const rapidjson::Document& request, bool copyMode, std::string& machineCode,
+                     std::string& password, std::string& relayHost);
 // Posts WM_MAIN_REMOTE_CODE_RESULT (wParam 1 or 0) to the main window, when there is one.
 void PostRemoteCodeResult(bool ok);
 // Puts text on the clipboard as CF_TEXT; false when the clipboard could not take it.

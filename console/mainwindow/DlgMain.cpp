@@ -150,6 +150,8 @@ void DlgMain::SetTabFlags(int page)
 
 bool DlgMain::QueueStatistics(const std::string& record) { return m_statQueue.Queue(record); }
 
+bool DlgMain::QueuePageStatistics(const std::string& record) { return m_statQueue.QueuePageRecord(record); }
+
 RemoteSession DlgMain::GetRemoteSession()
 {
     CLock hold(m_sessionLock);

@@ -67,6 +67,8 @@ public:
     std::string GetAccount() const override { return m_account; }
     void SetTabFlags(int page);
     bool QueueStatistics(const std::string& record) override;
+    // A record a page supplied ("DataStatistics"): page records give way to the console's own.
+    bool QueuePageStatistics(const std::string& record);
     void OnTimer(UINT_PTR id);
     LRESULT ShowLoadingDlg(WPARAM wParam, LPARAM lParam);
 
@@ -123,8 +125,8 @@ public:
     // Tells that loading window the launch succeeded, as soon as it stands; nothing when it has gone.
     void ConfirmServerLoading(uint64_t loading);
     void SendPerformanceToken(const std::string& serverCode);
-    // Fetches the pending counters once on a thread of its own; while one such fetch runs, a
-    // later call joins it.
+    // Fetches the pending counters on a thread of its own; a call while that fetch runs makes one
+    // more fetch after it.
     void StartPendingNumRefresh();
 
     // Set by the entry point before the window is created.
@@ -249,7 +251,6 @@ private:
     std::shared_ptr<CExitWaitedWork> m_pageWork = std::make_shared<CExitWaitedWork>();
     // Shared with the JS command thread.
     std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>(m_pageWork);
-    std::atomic<bool> m_pendingRefreshRunning{false};
     std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
     DlgUserInfo* m_userInfoDlg = nullptr;
     DlgTutorial* m_tutorial = nullptr;  // while the first-run tutorial stands

@@ -98,6 +98,30 @@ bool CMainWindowWorkers::RefreshPendingNum()
     return false;
 }
 
+void CMainWindowWorkers::RequestPendingNumRefresh()
+{
+    constexpr int kOneMoreOwed = 2;
+    int runs = m_pendingNumRuns.load();
+    do {
+        if (runs == kOneMoreOwed) {
+            return;
+        }
+    } while (!m_pendingNumRuns.compare_exchange_weak(runs, runs + 1));
+    if (runs > 0) {
+        return;  // the thread under way runs once more
+    }
+    if (!m_environment.StartDetached("RefreshPendingNum", [this] { RefreshPendingNumWhileAsked(); })) {
+        m_pendingNumRuns = 0;
+    }
+}
+
+void CMainWindowWorkers::RefreshPendingNumWhileAsked()
+{
+    do {
+        RefreshPendingNum();
+    } while (m_pendingNumRuns.fetch_sub(1) > 1);
+}
+
 void CMainWindowWorkers::DailyRestart()
 {
     m_environment.SleepMs(kDailyRestartMs);

@@ -4,6 +4,7 @@
 // reach the window only as posted heap copies that the window owns from then on.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -59,6 +60,10 @@ public:
     void RefreshData();
     // Posts the counters only when both calls succeeded. Any thread; always false.
     bool RefreshPendingNum();
+    // RefreshPendingNum on a thread of its own. A call while one runs makes one more run after it
+    // (any number of such calls make that one), so counters that changed during a fetch still
+    // reach the window. Any thread.
+    void RequestPendingNumRefresh();
     // Once, after 24 hours.
     void DailyRestart();
     // Until a restart.
@@ -66,6 +71,7 @@ public:
 
 private:
     bool Retry(const std::function<bool()>& call, bool sleepAfterLastFailure);
+    void RefreshPendingNumWhileAsked();
     void Restart();
 
     IMainWindowEnvironment& m_environment;
@@ -74,4 +80,7 @@ private:
     // The last texts posted; only the refresh worker reads and writes them.
     std::string m_lastAbnormalText;
     std::string m_lastGroupText;
+    // Counter refreshes asked of the thread of RequestPendingNumRefresh: 0 none runs, 1 one runs,
+    // 2 one more is owed after it.
+    std::atomic<int> m_pendingNumRuns{0};
 };

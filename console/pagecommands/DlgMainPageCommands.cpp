@@ -137,16 +137,4 @@ void DlgMain::ConfirmServerLoading(uint64_t loading) { SettleLoadingWindow(loadi
 
 void DlgMain::SendPerformanceToken(const std::string& serverCode) { m_gateClient.SendToken(serverCode); }
 
-void DlgMain::StartPendingNumRefresh()
-{
-    // Later calls join the refresh in flight.
-    if (m_pendingRefreshRunning.exchange(true)) {
-        return;
-    }
-    if (!m_environment.StartDetached("RefreshPendingNum", [this] {
-            RefreshPendingNum();
-            m_pendingRefreshRunning = false;
-        })) {
-        m_pendingRefreshRunning = false;
-    }
-}
+void DlgMain::StartPendingNumRefresh() { m_workers->RequestPendingNumRefresh(); }

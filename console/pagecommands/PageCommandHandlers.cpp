@@ -73,7 +73,7 @@ std::string CKQJ2CRequestSysInfo::Handle(const rapidjson::Document& request, Dlg
 std::string CKQJ2CDataStatistics::Handle(const rapidjson::Document& request, DlgMain* dlg)
 {
     std::string record;
-    if (PageStatisticsRecord(GetJsonString(request, "param"), record) && !dlg->QueueStatistics(record)) {
+    if (PageStatisticsRecord(GetJsonString(request, "param"), record) && !dlg->QueuePageStatistics(record)) {
         return FailedAnswer(GetJsonString(request, "taskId"));
     }
     return std::string();

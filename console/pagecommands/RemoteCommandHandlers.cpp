@@ -50,11 +50,13 @@ std::string CKQJ2CHandleVnc::Handle(const rapidjson::Document& request, DlgMain*
     bool copyMode = false;
     bool launched = false;
     if (IsJsonString(param, "gid") && IsJsonInt(param, "type") && IsJsonString(param, "remote_type")) {
-        copyMode = GetJsonInt(*param, "copy") > 0;
+        // Read here alone, for the loading window, the launcher and the record alike: 1 means copy,
+        // any other value starts a viewer.
+        copyMode = GetJsonInt(*param, "copy") == 1;
         const uint64_t loading = dlg->ShowServerLoading(copyMode);
         gid = GetJsonString(param, "gid");
         if (CKQVncAssemblyBase* launcher = FindLauncher(GetJsonString(param, "remote_type"))) {
-            launched = launcher->Launch(request);
+            launched = launcher->Launch(request, copyMode);
         }
         if (launched) {
             dlg->ConfirmServerLoading(loading);

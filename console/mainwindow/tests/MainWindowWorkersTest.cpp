@@ -2,8 +2,11 @@
 // rule, the daily restart and the refresh with its posted heap copies.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "MainWindowSupport.h"
 #include "MainWindowWorkers.h"
@@ -20,6 +23,9 @@ public:
     bool ShowAllGroup(std::string& answer) override { return Next(groups, answer); }
     bool GetLogNum(int& num) override
     {
+        if (beforeLogNum) {
+            beforeLogNum();
+        }
         std::string text;
         const bool ok = Next(logNum, text);
         num = ok ? std::stoi(text) : 0;
@@ -45,6 +51,8 @@ public:
     // "!" stands for a failed call.
     std::deque<std::string> abnormal, groups, logNum, eventNum;
     std::deque<int> statuses;
+    // Runs as a counter fetch begins, on the fetching thread.
+    std::function<void()> beforeLogNum;
 
 private:
     static bool Next(std::deque<std::string>& queue, std::string& answer)
@@ -214,4 +222,39 @@ TEST(RefreshPendingNum, EachCallerPostsItsOwnRecord)
     EXPECT_FALSE(f.workers.RefreshPendingNum());
     EXPECT_FALSE(f.workers.RefreshPendingNum());
     EXPECT_EQ((std::vector<std::string>{"counts:3/10/1", "counts:4/20/2"}), f.posted.Take());
+}
+
+// The page asks for the counters again while a fetch is under way: the counters may have changed
+// after that fetch began, so one more fetch follows it, however often the page asked meanwhile.
+TEST(RefreshPendingNum, CallsDuringAFetchMakeOneMoreFetchAfterIt)
+{
+    WorkersFixture f;
+    f.webApi.logNum = {"1", "2", "3"};
+    f.webApi.eventNum = {"10/3", "20/4", "30/5"};
+    HANDLE inFlight = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> fetches{0};
+    f.webApi.beforeLogNum = [&] {
+        if (++fetches == 1) {
+            SetEvent(inFlight);
+            WaitForSingleObject(release, 30000);
+        }
+    };
+    f.workers.RequestPendingNumRefresh();
+    ASSERT_EQ(1u, f.environment.CountStarted("RefreshPendingNum"));
+    std::thread worker([&] { f.environment.RunWorker("RefreshPendingNum"); });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inFlight, 30000));
+    for (int i = 0; i < 3; ++i) {
+        f.workers.RequestPendingNumRefresh();
+    }
+    SetEvent(release);
+    worker.join();
+    EXPECT_EQ(2, fetches.load());
+    EXPECT_EQ(1u, f.environment.CountStarted("RefreshPendingNum"));
+    EXPECT_EQ((std::vector<std::string>{"counts:3/10/1", "counts:4/20/2"}), f.posted.Take());
+    // None runs now: the next call starts a fetch of its own.
+    f.workers.RequestPendingNumRefresh();
+    EXPECT_EQ(2u, f.environment.CountStarted("RefreshPendingNum"));
+    CloseHandle(inFlight);
+    CloseHandle(release);
 }

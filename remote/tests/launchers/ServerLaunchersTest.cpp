@@ -224,7 +224,7 @@ TEST_F(ServerLaunchers, TightVncRoadsStartTheViewerWithCheckedArguments)
         ScriptAnswer(kServerRemotePath, SealedRemoteAnswer(c.remote));
         g_startupContext.SetRemoteServerIp(c.resolvedRelay);
         CKQVncAssemblyTightVnc launcher;
-        bool launched = launcher.Launch(Request(c.param));
+        bool launched = launcher.Launch(Request(c.param), false);
         EXPECT_EQ(c.arguments != nullptr, launched) << c.param << c.remote;
         if (c.arguments) {
             EXPECT_EQ(c.arguments, WaitForStart(Viewer(), ++started)) << c.param << c.remote;
@@ -244,7 +244,7 @@ TEST_F(ServerLaunchers, CopyModePutsTheCodeOnTheClipboardAndStartsNothing)
 {
     size_t started = Starts(Viewer()).size();
     CKQVncAssemblyTightVnc launcher;
-    EXPECT_TRUE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-1","copy":1})")));
+    EXPECT_TRUE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-1","copy":1})"), true));
     EXPECT_EQ("SrvMachine01#SrvPass#01", ClipboardText());
     std::vector<RecordingWindow::Seen> seen = mainWindow.Take();
     ASSERT_EQ(1u, seen.size());
@@ -260,7 +260,7 @@ TEST_F(ServerLaunchers, AServiceRefusalIsShownInTheServerLoadingWindow)
     size_t started = Starts(Viewer()).size();
     ScriptAnswer(kServerRemotePath, JsonAnswer(R"({"status":400,"info":"\u670d\u52a1\u5668\u4e0d\u5728\u7ebf"})"));
     CKQVncAssemblyTightVnc launcher;
-    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-1","server_ip":"127.0.0.1"})")));
+    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-1","server_ip":"127.0.0.1"})"), false));
     std::vector<RecordingWindow::Seen> shown = loading.Take();
     ASSERT_EQ(1u, shown.size());
     EXPECT_EQ(static_cast<UINT>(WM_LOADING_FAILED), shown[0].message);
@@ -270,7 +270,7 @@ TEST_F(ServerLaunchers, AServiceRefusalIsShownInTheServerLoadingWindow)
     EXPECT_EQ(0u, seen[0].wParam);
     // Without "param" nothing is asked of the service.
     ResetStandIn();
-    EXPECT_FALSE(launcher.Launch(Request("null")));
+    EXPECT_FALSE(launcher.Launch(Request("null"), false));
     EXPECT_TRUE(RecordedRequests(kServerRemotePath).empty());
     EXPECT_EQ(started, Starts(Viewer()).size());
 }
@@ -291,7 +291,7 @@ TEST_F(ServerLaunchers, AHungLoadingWindowHoldsTheLaunchNoLongerThanTheTimeOut)
     ScriptAnswer(kServerRemotePath, JsonAnswer(R"({"status":400,"info":"\u670d\u52a1\u5668\u4e0d\u5728\u7ebf"})"));
     CKQVncAssemblyTightVnc launcher;
     DWORD start = GetTickCount();
-    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-H","server_ip":"127.0.0.1"})")));
+    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-H","server_ip":"127.0.0.1"})"), false));
     EXPECT_LT(GetTickCount() - start, 10000u);
     loadingThread.join();
     // Whether a message that timed out still comes is the system's choice; if it comes, its text
@@ -344,7 +344,7 @@ bool LaunchWatchingTheFile(std::string& fileText)
         }
     });
     CKQVncAssembly3389 launcher;
-    bool launched = launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"admin","port":"3389"})"));
+    bool launched = launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"admin","port":"3389"})"), false);
     done = true;
     watcher.join();
     return launched;
@@ -416,13 +416,13 @@ TEST_F(RemoteDesktop, RefusedTargetsWriteNothingAndStartNothing)
     };
     for (const char* target : targets) {
         CKQVncAssembly3389 launcher;
-        EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(target))) << target;
+        EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(target), false)) << target;
     }
     CKQVncAssembly3389 launcher;
-    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":")" + longDomain + R"(","port":"3389"})")));
-    EXPECT_FALSE(launcher.Launch(Request(R"({"remote":")" + SealedTarget(R"({"domain":"a","port":"1"})") + "\"}")));
-    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"1001","remote":7})")));
-    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"1001","remote":"not a cipher text"})")));
+    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":")" + longDomain + R"(","port":"3389"})"), false));
+    EXPECT_FALSE(launcher.Launch(Request(R"({"remote":")" + SealedTarget(R"({"domain":"a","port":"1"})") + "\"}"), false));
+    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"1001","remote":7})"), false));
+    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"1001","remote":"not a cipher text"})"), false));
     EXPECT_EQ(GetFileAttributesW(RemoteDesktopFilePath().c_str()), INVALID_FILE_ATTRIBUTES);
     Sleep(1500);
     EXPECT_TRUE(Starts(client).empty());
@@ -445,7 +445,7 @@ TEST_F(RemoteDesktop, ANamePlantedAtThePathIsReplacedNeverFollowed)
 
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
     CKQVncAssembly3389 launcher;
-    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"admin","port":"3389"})")));
+    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"admin","port":"3389"})"), false));
     EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     RemoveDirectoryW(path.c_str());
     Sleep(1500);
@@ -458,7 +458,7 @@ TEST_F(RemoteDesktop, AClientThatCannotStartLeavesThePrivateFileAndFails)
 {
     ASSERT_TRUE(DeleteFileW(client.c_str()));
     CKQVncAssembly3389 launcher;
-    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"","port":"3389"})")));
+    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"","port":"3389"})"), false));
     std::string text = ReadWhole(RemoteDesktopFilePath());
     EXPECT_NE(std::string::npos, text.find("full address:s:10.1.2.3:3389\r\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\r\nusername:s:\r\n")) << text;

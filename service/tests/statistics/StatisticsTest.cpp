@@ -1,10 +1,14 @@
 // Run by tests/statistics_test.py beside the stand-in statistics server on 127.0.0.1:8888.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Http.h"
+#include "LogWriter.h"
 #include "Settings.h"
 #include "SettingsStore.h"
 #include "Statistics.h"
@@ -51,6 +55,19 @@ std::string BootIdOfThisMachine(const ConsoleIdentity& identity)
 {
     return GetBootId("", UrlEncodeUtf8(identity.mac));
 }
+
+// The day's log from mark on; mark moves to its end.
+std::string LogSince(size_t& mark)
+{
+    std::ifstream in(CLogWriter::Instance().CurrentPath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string since = text.size() > mark ? text.substr(mark) : std::string();
+    mark = text.size();
+    return since;
+}
+
+const char kGaveWayLine[] = "[Statistics]统计队列已满,丢弃最早的页面统计记录[";
+const char kRefusedLine[] = "[Statistics]统计队列已满,统计记录未入队[";
 }
 
 TEST(StatisticsRecordTest, ConsoleReportsListTheirMembersInOrderWithTheirEncoding)
@@ -198,6 +215,112 @@ TEST(StatisticsQueueTest, RecordsPastTheBoundAreRefusedUntilDeliveriesMakeRoom)
     CStatisticsQueue queue(100, 150);
     EXPECT_FALSE(queue.Queue(std::string(150, 'x'))) << "a record larger than the whole";
     EXPECT_TRUE(queue.Queue("small"));
+}
+
+// "c<n>" the console's own record, "p<n>" a page's, each 100 bytes queued; "P<n>" a page's of 300.
+// A record's queue name is its own name, which the log lines carry.
+TEST(StatisticsQueueTest, PageRecordsKeepToTheirShareAndGiveWayToTheConsolesOwn)
+{
+    struct Case {
+        const char* what;
+        size_t maxEntries;
+        size_t maxBytes;
+        std::vector<std::string> queued;
+        std::vector<std::string> refused;
+        std::vector<std::string> gaveWay;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"past their share in records the oldest page records give way", 4, 10000, {"p1", "p2", "p3", "p4"}, {},
+         {"p1", "p2"}, {"p3", "p4"}},
+        {"past their share in bytes", 100, 400, {"p1", "p2", "c1", "p3"}, {}, {"p1"}, {"p2", "c1", "p3"}},
+        {"the console's own take the room page records hold", 4, 10000, {"p1", "p2", "c1", "c2", "c3", "c4"}, {},
+         {"p1", "p2"}, {"c1", "c2", "c3", "c4"}},
+        {"the same in bytes", 100, 400, {"p1", "p2", "c1", "c2", "c3"}, {}, {"p1"}, {"p2", "c1", "c2", "c3"}},
+        {"a page record where the console's own leave less than its share", 4, 10000, {"c1", "c2", "c3", "p1", "p2"},
+         {}, {"p1"}, {"c1", "c2", "c3", "p2"}},
+        {"full of the console's own, the next record of either kind is refused", 4, 10000,
+         {"c1", "c2", "c3", "c4", "c5", "p1"}, {"c5", "p1"}, {}, {"c1", "c2", "c3", "c4"}},
+        {"a page record larger than its share pushes out nothing", 100, 400, {"p1", "c1", "P1"}, {"P1"}, {},
+         {"p1", "c1"}},
+    };
+    size_t logMark = 0;
+    LogSince(logMark);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStatisticsQueue queue(c.maxEntries, c.maxBytes);
+        std::vector<std::string> refused;
+        for (const std::string& name : c.queued) {
+            const size_t size = name[0] == 'P' ? 300 : 100;
+            const std::string record = "mq=" + name + "&data=" + std::string(size - 17 - name.size(), 'x');
+            if (!(name[0] == 'c' ? queue.Queue(record) : queue.QueuePageRecord(record)))
+                refused.push_back(name);
+        }
+        EXPECT_EQ(c.refused, refused);
+        std::vector<std::string> left;
+        for (const std::string& entry : queue.Entries())
+            left.push_back(entry.substr(11, entry.find('&', 11) - 11));
+        EXPECT_EQ(c.left, left);
+        const std::string log = LogSince(logMark);
+        for (const std::string& name : c.gaveWay)
+            EXPECT_NE(std::string::npos, log.find(kGaveWayLine + name + "]")) << name;
+        for (const std::string& name : c.refused)
+            EXPECT_NE(std::string::npos, log.find(kRefusedLine + name + "]")) << name;
+        EXPECT_EQ(c.gaveWay.size() + c.refused.size(), static_cast<size_t>(std::count(log.begin(), log.end(), '\n')))
+            << log;
+    }
+}
+
+// Page records may leave from anywhere in the queue, also the one being delivered.
+TEST(StatisticsQueueTest, APageRecordThatGaveWayDuringItsDeliveryTakesNoOtherWithIt)
+{
+    CStatisticsQueue queue(4, 10000);
+    queue.QueuePageRecord("p1");
+    queue.Queue("c1");
+    std::vector<std::string> tried;
+    queue.SendCycle([&](const std::string& record) {
+        tried.push_back(record);
+        queue.QueuePageRecord("p2");
+        queue.QueuePageRecord("p3");  // p1 gives way
+        return true;
+    });
+    EXPECT_EQ((std::deque<std::string>{"opt=put&c1", "opt=put&p2", "opt=put&p3"}), queue.Entries());
+    queue.SendCycle([&](const std::string& record) {
+        tried.push_back(record);
+        return false;
+    });
+    EXPECT_EQ((std::vector<std::string>{"opt=put&p1", "opt=put&c1"}), tried);
+}
+
+// A page queues records the server never takes, more than the queue holds; a remote launch's usage
+// record queued after them reaches the server once it takes records again.
+TEST(StatisticsQueueTest, AUsageRecordReachesTheServerPastWhatAPageQueued)
+{
+    CStatisticsQueue queue;
+    ServerAnswers("refused");
+    const size_t pageRecords = CStatisticsQueue::kMaxEntries + 40;
+    for (size_t i = 0; i < pageRecords; ++i) {
+        ASSERT_TRUE(queue.QueuePageRecord("mq=tarvo_page&data=n=" + std::to_string(i))) << i;
+        queue.SendCycle(PutStatistics);
+    }
+    RemoteUsage usage;
+    usage.gid = "G-after-the-page";
+    usage.terminal = kServerTerminal;
+    usage.remoteType = "TightVnc";
+    const std::string record = RemoteUsageRecord(usage, "B00D");
+    ASSERT_TRUE(queue.Queue(record)) << "the console's own record was refused";
+
+    ServerAnswers("ERROR_PUT_SUCCESS");
+    bool reached = false;
+    for (size_t cycle = 0; cycle < 2 * (CStatisticsQueue::kMaxEntries + 1) && !reached; ++cycle) {
+        queue.SendCycle([&](const std::string& entry) {
+            const bool delivered = PutStatistics(entry);
+            reached = delivered && entry == "opt=put&" + record;
+            return delivered;
+        });
+    }
+    ASSERT_TRUE(reached);
+    EXPECT_EQ("opt=put&" + record, Control("__last"));
 }
 
 TEST(StatisticsDeliveryTest, OnlyTheExactAnswerCountsAsDelivered)

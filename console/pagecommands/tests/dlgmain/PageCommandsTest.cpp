@@ -407,37 +407,61 @@ TEST(PageCallFlood, APageCallingInALoopWaitsInABoundedQueueAndTheRestIsAnsweredA
     EXPECT_EQ(kCalls - bound + (bound + 1) / 3, answers.size());
 }
 
-// The statistics queue fills at one record per page call and empties at one per 3 s.
-TEST_F(PageCommands, PageRecordsPastTheStatisticsBoundAreAnsweredAsFailed)
+// The statistics queue fills at one record per page call and empties at one per 3 s: a page's
+// records keep to their share, the oldest giving way, and the console's own records still find room.
+TEST_F(PageCommands, PageRecordsGiveWayToNewerOnesAndToTheConsolesOwn)
 {
+    const auto pageRecords = [this](size_t first, size_t end) {
+        for (size_t batch = first; batch < end; batch += 50) {  // within the page queue's bound
+            const size_t batchEnd = std::min(end, batch + 50);
+            for (size_t i = batch; i < batchEnd; ++i) {
+                const std::wstring n = std::to_wstring(i);
+                PostOwnedCopy(main.hwnd(), WM_MAIN_JS_CALL, kBrowserId,
+                              std::vector<VARIANT>{Int(1), Text(L"FrameCommand"),
+                                                   Text(L"{\"opt\":\"DataStatistics\",\"taskId\":\"" + n +
+                                                        L"\",\"param\":\"mq=tarvo_page&data=n=" + n + L"\"}")});
+            }
+            PumpMessages(50);
+            for (size_t i = batch; i < batchEnd; ++i) {
+                ASSERT_TRUE(main.window.RunNextPageCall());
+            }
+        }
+    };
+    constexpr size_t kShare = CStatisticsQueue::kMaxEntries / 2;
     constexpr size_t kRecords = CStatisticsQueue::kMaxEntries + 5;
-    constexpr size_t kBatch = 50;  // within the page queue's bound
-    for (size_t first = 0; first < kRecords; first += kBatch) {
-        const size_t end = std::min(kRecords, first + kBatch);
-        for (size_t i = first; i < end; ++i) {
-            const std::wstring n = std::to_wstring(i);
-            PostOwnedCopy(main.hwnd(), WM_MAIN_JS_CALL, kBrowserId,
-                          std::vector<VARIANT>{Int(1), Text(L"FrameCommand"),
-                                               Text(L"{\"opt\":\"DataStatistics\",\"taskId\":\"" + n +
-                                                    L"\",\"param\":\"mq=tarvo_page&data=n=" + n + L"\"}")});
-        }
-        PumpMessages(50);
-        for (size_t i = first; i < end; ++i) {
-            ASSERT_TRUE(main.window.RunNextPageCall());
-        }
+    pageRecords(0, kRecords);
+    auto queued = main.window.GetQueuedStatistics();
+    ASSERT_EQ(kShare, queued.size());
+    EXPECT_EQ("opt=put&mq=tarvo_page&data=n=" + std::to_string(kRecords - kShare), queued.front());
+    EXPECT_EQ(0u, Answers());
+    EXPECT_NE(std::string::npos, LogText().find("[Statistics]统计队列已满,丢弃最早的页面统计记录[tarvo_page]"));
+
+    // A remote launch's usage record.
+    PostFrameCommand(main.hwnd(), L"{\"opt\":\"callkqvnc\",\"taskId\":\"1\",\"param\":{\"gid\":\"12\",\"type\":1,"
+                                  L"\"remote_type\":\"vnc\"}}");
+    RunCommand();
+    queued = main.window.GetQueuedStatistics();
+    ASSERT_EQ(kShare + 1, queued.size());
+    EXPECT_EQ(0u, queued.back().find("opt=put&mq=tarvo_remote&data=trv_gid=12&"));
+    main.environment.pageCalls.clear();
+
+    // The console's own records fill the whole: a page record finds no room, and the page is told.
+    for (size_t i = 1; i < CStatisticsQueue::kMaxEntries; ++i) {
+        ASSERT_TRUE(main.window.QueueStatistics("mq=tarvo_remote&data=trv_gid=" + std::to_string(i))) << i;
     }
-    const auto queued = main.window.GetQueuedStatistics();
-    ASSERT_EQ(CStatisticsQueue::kMaxEntries, queued.size());
-    EXPECT_EQ("opt=put&mq=tarvo_page&data=n=0", queued.front());
-    ASSERT_EQ(kRecords - CStatisticsQueue::kMaxEntries, Answers());
-    for (size_t i = 0; i < Answers(); ++i) {
-        rapidjson::Document answer = Parsed(main.environment.pageCalls[i].texts.front());
-        EXPECT_EQ(std::to_string(CStatisticsQueue::kMaxEntries + i), Member(answer, "taskId"));
-        EXPECT_EQ("fail", Member(answer["pars"], "status"));
-    }
+    pageRecords(kRecords, kRecords + 1);
+    queued = main.window.GetQueuedStatistics();
+    EXPECT_EQ(CStatisticsQueue::kMaxEntries, queued.size());
+    EXPECT_EQ(0, std::count_if(queued.begin(), queued.end(),
+                               [](const std::string& entry) { return entry.find("tarvo_page") != std::string::npos; }));
+    ASSERT_EQ(1u, Answers());
+    rapidjson::Document answer = LastAnswer();
+    EXPECT_EQ(std::to_string(kRecords), Member(answer, "taskId"));
+    EXPECT_EQ("fail", Member(answer["pars"], "status"));
+    EXPECT_NE(std::string::npos, LogText().find("[Statistics]统计队列已满,统计记录未入队[tarvo_page]"));
 }
 
-TEST_F(PageCommands, CounterRefreshesJoinTheOneInFlightAndAFailedStartLeavesNoneInFlight)
+TEST_F(PageCommands, CounterRefreshesDuringOneStartNoThreadOfTheirOwnAndAFailedStartLeavesNoneInFlight)
 {
     const auto refresh = [this] {
         PostFrameCommand(main.hwnd(), L"{\"opt\":\"RefreshPendingNum\",\"taskId\":\"1\"}");

@@ -5,11 +5,14 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "Files.h"
 #include "PageCommandSupport.h"
 #include "ProcessWide.h"
+#include "RemoteCodeFetch.h"
 #include "StandInService.h"
+#include "WindowTestSupport.h"
 
 namespace {
 
@@ -48,6 +51,30 @@ std::string ClipboardText()
     return text;
 }
 
+// What the loading window said while it stood: noted from the main thread's loop until the test
+// stops watching.
+struct ShownTexts {
+    std::set<std::wstring> texts;
+    bool watching = true;
+};
+
+void WatchLoadingTexts(MainWindowUnderTest& main, std::shared_ptr<ShownTexts> shown)
+{
+    RunSoon(
+        [&main, shown] {
+            if (!shown->watching) {
+                return;
+            }
+            if (HWND loading = main.window.GetLoadingWindow()) {
+                shown->texts.insert(ControlText(loading, L"lblAbout"));
+            }
+            WatchLoadingTexts(main, shown);
+        },
+        20);
+}
+
+const wchar_t kCopiedText[] = L"复制远程码成功!";
+
 class PageCommandLaunches : public StandInTest {
 protected:
     void SetUp() override
@@ -58,12 +85,12 @@ protected:
     }
     void TearDown() override { main.reset(); }
 
-    // Runs the command; a loading window that never gets its answer is closed after 8 s and
-    // counted.
-    int Run(const std::wstring& json)
+    // Runs the command; a loading window that never gets its answer is closed after 8 s (or
+    // closeAfterMs) and counted.
+    int Run(const std::wstring& json, DWORD closeAfterMs = 8000)
     {
         PostFrameCommand(main->hwnd(), json);
-        return RunCommand(*main, 8000);
+        return RunCommand(*main, closeAfterMs);
     }
     std::string LastRecord()
     {
@@ -103,15 +130,43 @@ TEST_F(PageCommandLaunches, AServerLaunchTellsItsLoadingWindowAndThePage)
                                "result=1", "servercode=SRV-1&", "operation=1"});
 }
 
-TEST_F(PageCommandLaunches, ACopiedCodeIsShownInTheLoadingWindowAndThePageGetsNothing)
+// Only "copy" 1 copies: the loading window then says the code was copied, the code is on the
+// clipboard, no viewer starts, the page gets nothing and the record's operation is 0. Any other
+// value starts the viewer, and the loading window, the page and the record all say so.
+TEST_F(PageCommandLaunches, OnlyCopyOneCopiesTheCodeAndEveryPartAgrees)
 {
-    const size_t starts = ViewerStarts();
-    EXPECT_EQ(0, Run(L"{\"opt\":\"callkqvnc\",\"taskId\":\"1\",\"param\":{\"gid\":\"1001\",\"type\":1,"
-                     L"\"remote_type\":\"TightVnc\",\"server_code\":\"SRV-1\",\"copy\":1}}"))
-        << "the loading window was left waiting";
-    EXPECT_EQ("SrvMachine01#SrvPass#01", ClipboardText());
-    EXPECT_TRUE(main->environment.pageCalls.empty());
-    ExpectParts(LastRecord(), {"trv_gid=1001&", "result=1", "operation=0"});
-    Sleep(500);
-    EXPECT_EQ(starts, ViewerStarts());
+    struct Case {
+        const char* copy;
+        bool copies;
+    };
+    const Case cases[] = {{"0", false}, {"1", true}, {"2", false}, {"-1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("copy ") + c.copy);
+        ASSERT_TRUE(CopyTextToClipboard("before"));
+        const size_t starts = ViewerStarts();
+        const size_t answers = main->environment.pageCalls.size();
+        auto shown = std::make_shared<ShownTexts>();
+        WatchLoadingTexts(*main, shown);
+        const std::string copy = c.copy;
+        EXPECT_EQ(0, Run(L"{\"opt\":\"callkqvnc\",\"taskId\":\"1\",\"param\":{\"gid\":\"1001\",\"type\":1,"
+                         L"\"remote_type\":\"TightVnc\",\"server_code\":\"SRV-1\",\"copy\":" +
+                             std::wstring(copy.begin(), copy.end()) + L"}}",
+                         3000))
+            << "the loading window was left waiting";
+        shown->watching = false;
+        EXPECT_EQ(c.copies, shown->texts.count(kCopiedText) == 1);
+        ExpectParts(LastRecord(), {"trv_gid=1001&", "result=1", c.copies ? "operation=0" : "operation=1"});
+        if (c.copies) {
+            EXPECT_EQ("SrvMachine01#SrvPass#01", ClipboardText());
+            EXPECT_EQ(answers, main->environment.pageCalls.size());
+            Sleep(500);
+            EXPECT_EQ(starts, ViewerStarts());
+        } else {
+            EXPECT_EQ("before", ClipboardText());
+            EXPECT_EQ(starts + 1, WaitForViewerStarts(starts + 1));
+            ASSERT_EQ(answers + 1, main->environment.pageCalls.size());
+            rapidjson::Document answer = Parsed(main->environment.pageCalls.back().texts.front());
+            EXPECT_EQ("success", Member(answer["pars"], "status"));
+        }
+    }
 }
