@@ -242,9 +242,7 @@ void CLoginDlg::OnRememberPasswordClick()
         return;
     if (m_autoLogin)
         m_autoLogin->SetSelect(false);
-    WriteSetting(kPasswordValue, "");
-    WriteSetting(kRememberPasswordValue, "0");
-    WriteSetting(kAutoLoginValue, "0");
+    ForgetRememberedPassword(SettingsStoreWriter());
 }
 
 void CLoginDlg::OnAutoLoginClick()
