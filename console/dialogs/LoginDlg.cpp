@@ -377,7 +377,8 @@ void CLoginDlg::StartScansign()
 {
     const ScansignResult scan = RunScansign(GetHWND());
     if (!scan.loaded) {
-        ShowHint(L"加载scansign.dll失败!", L"提示");
+        // Owned by the dialog: a sign-in that closes the dialog meanwhile takes the hint with it.
+        ShowHint(L"加载scansign.dll失败!", L"提示", GetHWND());
         return;
     }
     if (scan.token.empty())

@@ -4,8 +4,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <system_error>
+#include <thread>
 
+#include "DlgHint.h"
 #include "LoginDlg.h"
 #include "WindowMessages.h"
 #include "WindowTestSupport.h"
@@ -85,4 +88,42 @@ TEST(LoginDlg, WorkerThatCannotStartEndsTheAttemptAsAFailure)
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(0, dialog.m_signedIn);
     DestroyWindow(window);
+}
+
+// The QR library is missing beside the tests, so the scansign button shows the failure hint. A
+// sign-in that ends meanwhile (auto-login's, say) closes the dialog, and the hint goes with it:
+// nobody has to answer it before the dialog's modal loop, and so the console's start, goes on.
+TEST(LoginDlg, DialogThatClosesUnderItsHintTakesTheHintAlong)
+{
+    CLoginDlg dialog;
+    HWND window = OpenDialog(dialog);
+    ASSERT_NE(nullptr, window);
+    HWND hintOwner = nullptr;
+    RunWhenWindowAppears(L"DlgHint", [&hintOwner, window](HWND hint) {
+        hintOwner = GetWindow(hint, GW_OWNER);
+        PostMessageW(window, WM_LOGIN_RESULT, 1, 0);
+    });
+    ASSERT_TRUE(UiLib::Testing::PostClick(window, L"scansign"));
+
+    // Should the hint outlive the dialog, it is answered late, so that the case fails, not hangs.
+    HANDLE loopEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> hintAnswered{false};
+    std::thread watchdog([loopEnded, &hintAnswered] {
+        if (WaitForSingleObject(loopEnded, 10000) == WAIT_OBJECT_0)
+            return;
+        if (HWND hint = FindWindowW(L"DlgHint", nullptr)) {
+            hintAnswered = true;
+            PostMessageW(hint, WM_CLOSE, kHintButton, 0);
+        }
+    });
+    dialog.ShowModal();
+    SetEvent(loopEnded);
+    watchdog.join();
+    CloseHandle(loopEnded);
+
+    EXPECT_EQ(window, hintOwner);
+    EXPECT_FALSE(hintAnswered);
+    EXPECT_EQ(nullptr, FindWindowW(L"DlgHint", nullptr));
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(1, dialog.m_signedIn);
 }
