@@ -11,8 +11,10 @@
 namespace {
 
 const size_t kMaxLineBytes = 4096;
-const int kMaxLogTextBytes = 2045;
-const int kMaxLogTextChars = 2045;
+// A log call's text: at most 2045 characters (bytes of a narrow text), cut there when longer.
+const int kMaxLogText = 2045;
+const size_t kNarrowLogBufferBytes = 2048;
+const size_t kWideLogBufferChars = kMaxLogText + 1;
 
 bool SameDate(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
@@ -172,19 +174,41 @@ void CLogWriter::WriteLineAt(const char* text, const SYSTEMTIME& t)
     LeaveCriticalSection(&m_lock);
 }
 
+namespace {
+
+int FormatAtMost(char* text, int count, const char* format, va_list args)
+{
+    return _vsnprintf(text, count, format, args);
+}
+
+int FormatAtMost(wchar_t* text, int count, const wchar_t* format, va_list args)
+{
+    return _vsnwprintf(text, count, format, args);
+}
+
+// Into a zeroed buffer with room for the cut's terminating null.
+template <class Char, size_t Capacity>
+void FormatLogText(Char (&text)[Capacity], const Char* format, va_list args)
+{
+    static_assert(Capacity > static_cast<size_t>(kMaxLogText), "no room for the terminating null");
+    const int n = FormatAtMost(text, kMaxLogText, format, args);
+    if (n < 0 || n >= kMaxLogText)
+        text[kMaxLogText] = 0;
+}
+
+} // namespace
+
 // Both take the writer through Instance(): static objects of other files may log before this file's
 // own initialisers have run.
 void WriteLog(const char* format, ...)
 {
     if (!format)
         return;
-    char text[2048] = {};
+    char text[kNarrowLogBufferBytes] = {};
     va_list args;
     va_start(args, format);
-    int n = _vsnprintf(text, kMaxLogTextBytes, format, args);
+    FormatLogText(text, format, args);
     va_end(args);
-    if (n < 0 || n >= kMaxLogTextBytes)
-        text[kMaxLogTextBytes] = 0;
     CLogWriter::Instance().WriteLine(text);
 }
 
@@ -192,13 +216,11 @@ void WriteLogW(const wchar_t* format, ...)
 {
     if (!format)
         return;
-    wchar_t text[kMaxLogTextChars + 1] = {};
+    wchar_t text[kWideLogBufferChars] = {};
     va_list args;
     va_start(args, format);
-    int n = _vsnwprintf(text, kMaxLogTextChars, format, args);
+    FormatLogText(text, format, args);
     va_end(args);
-    if (n < 0 || n >= kMaxLogTextChars)
-        text[kMaxLogTextChars] = 0;
 
     int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 0)

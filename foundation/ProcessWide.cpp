@@ -4,17 +4,10 @@
 
 #include "ProcessWide.h"
 
-#include <curl/curl.h>
-
+#include "CurlGlobal.h"
 #include "LogWriter.h"
 
 namespace {
-
-class CCurlGlobal {
-public:
-    CCurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
-    ~CCurlGlobal() { curl_global_cleanup(); }
-};
 
 class CWinsockRegistration {
 public:

@@ -12,8 +12,6 @@ public:
     // Nothing came back, or an HTML error page did: neither is decoded.
     bool IsNoAnswer() const { return m_received.empty() || IsHtml(); }
     bool IsHtml() const { return !m_received.empty() && m_received[0] == '<'; }
-    // The decrypted text is JSON (of any kind).
-    bool IsJson() const { return m_isJson; }
     // The decrypted text is a JSON object; members are looked up only then.
     bool IsObject() const { return m_isJson && m_document.IsObject(); }
     bool HasIntStatus() const;

@@ -61,5 +61,9 @@ private:
     std::string m_webToken;
 };
 
+// What a sign-in (password, code or QR) and a code request show when no answer came.
+extern const char kSignInNetworkError[];
+extern const char kCodeRequestNetworkError[];
+
 // The process's one client, built on first use.
 CWebApiClient& GetWebApiClient();

@@ -6,9 +6,11 @@
 #include "WebApiAnswer.h"
 #include "WebApiEnvelope.h"
 
+const char kSignInNetworkError[] = "登录失败,请检查网络是否通畅";
+const char kCodeRequestNetworkError[] = "获取验证码失败,请检查网络是否通畅";
+
 namespace {
 
-const char kSignInNetworkError[] = "登录失败,请检查网络是否通畅";
 const char kBadServerData[] = "服务器返回数据错误,请联系客服人员";
 const char kTokenMissing[] = "token获取失败,请联系客服人员";
 
@@ -27,7 +29,7 @@ const SignInTexts kScanTexts = {kSignInNetworkError,     "微信登陆后数据�
 const SignInTexts kLoginTexts = {kSignInNetworkError, "登陆后数据验证错误,请联系客服人员",
                                  "登录 通信失败",     "登录 失败,服务器返回错误数据",
                                  "登录 成功",         "Login %s"};
-const SignInTexts kCodeTexts = {"获取验证码失败,请检查网络是否通畅", "",
+const SignInTexts kCodeTexts = {kCodeRequestNetworkError,           "",
                                 "获取验证码 通信失败",              "获取验证码 失败,服务器返回错误数据",
                                 "获取验证码 成功",                  "GetVerificationCode %s"};
 

@@ -148,11 +148,6 @@ void CCEF3OSRHandler::SetBrowser(CefRefPtr<CefBrowser> browser)
     m_browser = browser;
 }
 
-UINT CCEF3OSRHandler::FramePeriod()
-{
-    return m_frameTimer.Timer().IsRunning() ? m_frameTimer.Timer().Period() : 0;
-}
-
 RECT CCEF3OSRHandler::ViewRect()
 {
     std::lock_guard<std::mutex> guard(m_stateLock);

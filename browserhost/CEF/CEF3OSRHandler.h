@@ -29,7 +29,6 @@ public:
     void TranslateInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     Gdiplus::Bitmap* LockBitmap();
     void UnlockBitmap();
-    UINT FramePeriod();
 
 private:
     static int InvalidateView(void* renderer);

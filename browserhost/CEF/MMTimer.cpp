@@ -40,18 +40,6 @@ void CMMTimer::Stop()
     std::lock_guard<std::recursive_mutex> wait(m_lock);
 }
 
-bool CMMTimer::IsRunning()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_running;
-}
-
-UINT CMMTimer::Period()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_period;
-}
-
 void CMMTimer::AddListener(CMMTimerListener* listener)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

@@ -27,8 +27,6 @@ public:
     bool Start(UINT periodMs);
     // Stops the timer; returns once no tick runs any more.
     void Stop();
-    bool IsRunning();
-    UINT Period();
     void AddListener(CMMTimerListener* listener);
     void RemoveListener(CMMTimerListener* listener);
 
@@ -54,7 +52,6 @@ public:
     // Starts the timer when it does not run; the callback and data are set in every case.
     void Start(UINT periodMs, FrameCallback callback, void* data);
     void Stop();
-    CMMTimer& Timer() { return m_timer; }
 
 private:
     CMMTimer m_timer;

@@ -39,13 +39,13 @@ void DlgHint::Notify(UiLib::TNotifyUI& msg)
     IWindowBase::Notify(msg);
 }
 
-int ShowHint(const std::wstring& text, const std::wstring& caption)
+int ShowHint(const std::wstring& text, const std::wstring& caption, HWND owner)
 {
     HRESULT com = CoInitialize(nullptr);
     int code = 0;
     {
         DlgHint hint(text, caption);
-        if (hint.Create(nullptr, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, WS_EX_WINDOWEDGE, CW_USEDEFAULT,
+        if (hint.Create(owner, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, WS_EX_WINDOWEDGE, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT)) {
             code = static_cast<int>(hint.ShowModal());
         }

@@ -26,5 +26,6 @@ private:
 constexpr int kHintButton = 2;
 constexpr int kHintClosed = 3;
 
-// Shows the message box modally without owner and returns kHintButton or kHintClosed.
-int ShowHint(const std::wstring& text, const std::wstring& caption);
+// Shows the message box modally and returns kHintButton or kHintClosed. A box with an owner goes
+// when its owner goes (its loop then ends with 0); one without stands until it is answered.
+int ShowHint(const std::wstring& text, const std::wstring& caption, HWND owner = nullptr);

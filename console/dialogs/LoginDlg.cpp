@@ -3,11 +3,12 @@
 #include <shellapi.h>
 
 #include <atomic>
-#include <thread>
+#include <system_error>
 
 #include "CenterWindow.h"
 #include "ConsoleWindowNames.h"
 #include "DlgHint.h"
+#include "LogWriter.h"
 #include "Processes.h"
 #include "RememberedSignIn.h"
 #include "ScansignLoader.h"
@@ -52,15 +53,23 @@ private:
 };
 
 // Runs work(mailbox) on a thread of its own unless a worker of the same kind is still running.
+// False when no thread could start: nothing ran, and the kind is free for a retry.
 template <class Work>
-void StartWorker(std::atomic<bool>& running, WorkerMailboxPtr mailbox, Work work)
+bool StartWorker(IWorkerThreads& threads, std::atomic<bool>& running, WorkerMailboxPtr mailbox, Work work)
 {
-    std::thread([&running, mailbox = std::move(mailbox), work = std::move(work)]() mutable {
-        if (running.exchange(true))
-            return;
-        CRunningMark mark(running);
-        work(*mailbox);
-    }).detach();
+    if (running.exchange(true))
+        return true;
+    try {
+        threads.StartDetached([&running, mailbox = std::move(mailbox), work = std::move(work)]() mutable {
+            CRunningMark mark(running);
+            work(*mailbox);
+        });
+        return true;
+    } catch (const std::system_error& error) {
+        running = false;
+        WriteLog("[TesselMgr]sign-in thread could not start: %s", error.what());
+        return false;
+    }
 }
 
 // A worker's call to the web service; an exception counts as the given failure.
@@ -133,7 +142,7 @@ std::string QrSignInPage()
 }
 }
 
-CLoginDlg::CLoginDlg() = default;
+CLoginDlg::CLoginDlg(IWorkerThreads& threads) : m_threads(threads) {}
 
 CLoginDlg::~CLoginDlg()
 {
@@ -242,9 +251,7 @@ void CLoginDlg::OnRememberPasswordClick()
         return;
     if (m_autoLogin)
         m_autoLogin->SetSelect(false);
-    WriteSetting(kPasswordValue, "");
-    WriteSetting(kRememberPasswordValue, "0");
-    WriteSetting(kAutoLoginValue, "0");
+    ForgetRememberedPassword(SettingsStoreWriter());
 }
 
 void CLoginDlg::OnAutoLoginClick()
@@ -283,11 +290,12 @@ void CLoginDlg::StartSignIn()
 void CLoginDlg::StartLoginThread()
 {
     // The code edit is read here, on the dialog's thread: its content picks the road.
-    StartWorker(s_loginRunning, m_mailbox,
-                [this, account = m_account, password = m_password,
+    auto work = [this, account = m_account, password = m_password,
                  code = ControlTextAnsi(m_codeEdit)](CWorkerMailbox& mailbox) mutable {
-                    LoginThread(mailbox, account, password, code);
-                });
+        LoginThread(mailbox, account, password, code);
+    };
+    if (!StartWorker(m_threads, s_loginRunning, m_mailbox, std::move(work)))
+        ShowMessage(kSignInNetworkError);
 }
 
 void CLoginDlg::LoginThread(CWorkerMailbox& mailbox, const std::string& account, std::string& password,
@@ -320,10 +328,9 @@ void CLoginDlg::StartCodeRequest()
 {
     if (m_codeCountdown > 0)
         return;
-    StartWorker(s_codeRequestRunning, m_mailbox,
-                [this, account = m_account](CWorkerMailbox& mailbox) {
-                    RequestCodeThread(mailbox, account);
-                });
+    auto work = [this, account = m_account](CWorkerMailbox& mailbox) { RequestCodeThread(mailbox, account); };
+    if (!StartWorker(m_threads, s_codeRequestRunning, m_mailbox, std::move(work)))
+        ShowMessage(kCodeRequestNetworkError);
 }
 
 void CLoginDlg::RequestCodeThread(CWorkerMailbox& mailbox, const std::string& account)
@@ -370,15 +377,17 @@ void CLoginDlg::StartScansign()
 {
     const ScansignResult scan = RunScansign(GetHWND());
     if (!scan.loaded) {
-        ShowHint(L"加载scansign.dll失败!", L"提示");
+        // Owned by the dialog: a sign-in that closes the dialog meanwhile takes the hint with it.
+        ShowHint(L"加载scansign.dll失败!", L"提示", GetHWND());
         return;
     }
     if (scan.token.empty())
         return;
     std::string token;
     WideToAnsi(scan.token, token);
-    StartWorker(s_scansignRunning, m_mailbox,
-                [this, token](CWorkerMailbox& mailbox) { ScansignLoginThread(mailbox, token); });
+    auto work = [this, token](CWorkerMailbox& mailbox) { ScansignLoginThread(mailbox, token); };
+    if (!StartWorker(m_threads, s_scansignRunning, m_mailbox, std::move(work)))
+        ShowMessage(kSignInNetworkError);
 }
 
 void CLoginDlg::ScansignLoginThread(CWorkerMailbox& mailbox, const std::string& token)

@@ -6,6 +6,7 @@
 
 #include "WindowBase.h"
 #include "WorkerMailbox.h"
+#include "WorkerThreads.h"
 
 namespace UiLib {
 class CControlUI;
@@ -16,7 +17,7 @@ class CLabelUI;
 
 class CLoginDlg : public IWindowBase {
 public:
-    CLoginDlg();
+    explicit CLoginDlg(IWorkerThreads& threads = DetachedWorkerThreads());
     ~CLoginDlg() override;
     void Init() override;
     const wchar_t* GetLayoutFile() const override { return L"login.xml"; }
@@ -57,6 +58,7 @@ private:
     void RequestCodeThread(CWorkerMailbox& mailbox, const std::string& account);
     void ScansignLoginThread(CWorkerMailbox& mailbox, const std::string& token);
 
+    IWorkerThreads& m_threads;
     WorkerMailboxPtr m_mailbox;
     UiLib::COptionUI* m_rememberPassword = nullptr;
     UiLib::COptionUI* m_autoLogin = nullptr;

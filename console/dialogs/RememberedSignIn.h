@@ -1,5 +1,5 @@
 #pragma once
-// What a password sign-in leaves in the settings store for the next start: the account, the
+// What the sign-in dialog leaves in the settings store for the next start: the account, the
 // password when the operator asked for it, and the remember-password and auto-login marks.
 #include <string>
 
@@ -10,3 +10,7 @@ class ISettingsWriter;
 // stored is marked remembered; the account is written only when the mark matches it.
 void RememberSignIn(ISettingsWriter& store, const std::string& account, const std::string& password,
                     bool rememberPassword, bool autoLogin);
+
+// The operator cleared the remember-password box: no password is remembered, and auto-login,
+// which needs one, is off.
+void ForgetRememberedPassword(ISettingsWriter& store);

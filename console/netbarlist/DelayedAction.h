@@ -16,7 +16,6 @@ public:
     void RunAfter(UINT delayMs, std::function<void()> action);
     // Drops every action not yet run.
     void CancelAll();
-    size_t PendingCount() const { return m_timers.size(); }
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD);

@@ -28,7 +28,6 @@ public:
     void SetListOwner(INetbarListOwner* owner) { m_owner = owner; }
     void SetList(NetbarServerList* list) { m_list = list; }
     bool IsExpanded() const { return m_expanded; }
-    int GetTotal() const { return m_total; }
 
     // Expanding builds the group's rows again (all shown, filter back on all); collapsing removes them.
     void ExpandGroup();

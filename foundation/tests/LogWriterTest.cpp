@@ -135,6 +135,13 @@ TEST(LogWriterTest, NarrowTextIsCutAt2045Bytes)
     EXPECT_EQ(std::string(2045, 'a'), MessageOf(LastLine(CurrentLog())));
 }
 
+TEST(LogWriterTest, WideTextIsCutAt2045Characters)
+{
+    std::wstring longText(3000, L'a');
+    WriteLogW(L"%s", longText.c_str());
+    EXPECT_EQ(std::string(2045, 'a'), MessageOf(LastLine(CurrentLog())));
+}
+
 TEST(LogWriterTest, WideTextIsCutToA4096ByteLineAtACharacterBoundary)
 {
     std::wstring chinese(2045, L'\x4E2D');
