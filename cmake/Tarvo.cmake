@@ -89,13 +89,15 @@ function(tarvo_add_driven_gtest name)
 endfunction()
 
 # Runs some tests of a GoogleTest executable once more in another locale: Wine takes the ANSI code
-# page from LC_ALL (C.UTF-8 gives 1252, with UTF-8 file names on the Linux side).
+# page from LC_ALL (C.UTF-8 gives 1252, with UTF-8 file names on the Linux side). The run fails
+# when the filter selects no test that runs.
 # tarvo_add_locale_run(target LOCALE name FILTER gtest-filter [LOCKS ...])
 function(tarvo_add_locale_run target)
   cmake_parse_arguments(L "" "LOCALE;FILTER" "LOCKS" ${ARGN})
   string(MAKE_C_IDENTIFIER ${L_LOCALE} suffix)
   add_test(NAME ${target}_${suffix}
-           COMMAND ${TARVO_TEST_RUNNER} ${TARVO_WINE64} $<TARGET_FILE:${target}> --gtest_filter=${L_FILTER})
+           COMMAND ${TARVO_TEST_RUNNER} ${TARVO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/helpers/filtered_gtest.py
+                   $<TARGET_FILE:${target}> ${L_FILTER})
   tarvo_set_test_properties(${target}_${suffix} "${L_LOCKS}" "" "")
   set_tests_properties(${target}_${suffix} PROPERTIES ENVIRONMENT_MODIFICATION "LC_ALL=set:${L_LOCALE}")
 endfunction()

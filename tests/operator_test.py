@@ -15,7 +15,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
 import unittest
 from unittest import mock
 
@@ -244,8 +243,8 @@ class OperatorTest(unittest.TestCase):
 
     def check_search_opens_a_netbar(self, folder):
         self.assertTrue(probe("settext", "DlgMain", "极速", "10000"), "no search box")
-        # The list places its rows when it is next laid out.
-        time.sleep(1)
+        # The search ran inside the edit's text change, which settext sends; the window lays out
+        # the search's rows before it takes the press.
         self.assertTrue(probe("click", "Tarvo控制台", *FIRST_LIST_ROW, "10000", "DlgMain"))
         opened = wait_for_console_line(folder, SINGLE_NETBAR_MARK, timeout=30)
         self.assertIsNotNone(opened, "the search's row opened no netbar page")

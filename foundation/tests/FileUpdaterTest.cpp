@@ -162,9 +162,8 @@ TEST_F(FileUpdaterTest, RunningProgramIsReplacedAndItsTrayIsEndedOnlyWhenAsked)
 {
     // The tray program's name is given through the seam; the probe stands in for it.
     std::string installed = Probe("1_2_3_4", GetExeDir(), "tray-probe.exe");
-    HANDLE running = StartProgram(installed, "sleep 60000");
-    ASSERT_NE(nullptr, running);
-    Sleep(500);
+    HANDLE running = StartedProbe(installed);
+    ASSERT_NE(nullptr, running) << "the tray probe did not start within 10 s";
 
     std::string newFile = Probe("1_2_3_10", m_new, "tray-probe.exe");
     EXPECT_EQ(kUpdateDone, UpdateFileEnding(newFile, installed, nullptr));

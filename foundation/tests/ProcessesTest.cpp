@@ -42,21 +42,6 @@ bool Listed(DWORD processId)
     return false;
 }
 
-// A probe that sleeps for a minute, once it runs: it records its command line after its modules
-// are loaded, so its image path can be read. Null when it does not get that far within 10 s.
-HANDLE StartedProbe(const std::string& path)
-{
-    const std::string record = path + ".cmdline";
-    DeleteFileA(record.c_str());
-    HANDLE process = StartProgram(path, "sleep 60000");
-    if (process && !WaitForFile(record, 10000)) {
-        TerminateProcess(process, 0);
-        CloseHandle(process);
-        return nullptr;
-    }
-    return process;
-}
-
 TEST(ProcessesTest, QuotedPathWithSpacesStartsThatProgramNotItsFirstWord)
 {
     std::string folder = FreshFolder("run as");

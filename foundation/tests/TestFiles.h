@@ -31,6 +31,10 @@ bool WaitForFile(const std::string& path, DWORD timeoutMs);
 std::wstring RecordedCommandLine(const std::string& probePath);
 // Starts a program and returns its process handle (null on failure).
 HANDLE StartProgram(const std::string& path, const std::string& args);
+// Starts a copy of the probe that sleeps for a minute and returns once it runs: it records its
+// command line after its modules are loaded, so its image path can be read. Null when it does not
+// get that far within 10 s.
+HANDLE StartedProbe(const std::string& path);
 // Whether the process ends within timeoutMs.
 bool Ends(HANDLE process, DWORD timeoutMs);
 

@@ -89,6 +89,19 @@ HANDLE StartProgram(const std::string& path, const std::string& args)
     return process.hProcess;
 }
 
+HANDLE StartedProbe(const std::string& path)
+{
+    const std::string record = path + ".cmdline";
+    DeleteFileA(record.c_str());
+    HANDLE process = StartProgram(path, "sleep 60000");
+    if (process && !WaitForFile(record, 10000)) {
+        TerminateProcess(process, 0);
+        CloseHandle(process);
+        return nullptr;
+    }
+    return process;
+}
+
 bool Ends(HANDLE process, DWORD timeoutMs)
 {
     return WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;

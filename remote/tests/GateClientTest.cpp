@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+#include <iphlpapi.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -198,6 +201,25 @@ int FirstFreeGatePort()
     return socket.Open(CUdpSocket::kFirstGateLocalPort, 100) ? socket.GetLocalPort() : 0;
 }
 
+// Whether a UDP socket of this process is bound on the port, as the system's table lists it: a
+// socket bound to find out could take the port from a receiver about to bind it.
+bool BoundHere(int port)
+{
+    ULONG size = 0;
+    GetExtendedUdpTable(nullptr, &size, FALSE, AF_INET, UDP_TABLE_OWNER_PID, 0);
+    std::vector<unsigned char> buffer(size);
+    auto* table = reinterpret_cast<MIB_UDPTABLE_OWNER_PID*>(buffer.data());
+    if (size < sizeof(MIB_UDPTABLE_OWNER_PID) ||
+        GetExtendedUdpTable(table, &size, FALSE, AF_INET, UDP_TABLE_OWNER_PID, 0) != NO_ERROR)
+        return false;  // the table grew meanwhile: the next look gets it
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const MIB_UDPROW_OWNER_PID& row = table->table[i];
+        if (ntohs(static_cast<u_short>(row.dwLocalPort)) == port && row.dwOwningPid == GetCurrentProcessId())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(GateClientTest, GateClientGoneDuringRegistrationEndsItsReceiver)
@@ -208,7 +230,8 @@ TEST(GateClientTest, GateClientGoneDuringRegistrationEndsItsReceiver)
     ASSERT_TRUE(client->StartReceiveThread());
     EXPECT_FALSE(client->StartReceiveThread()) << "one receiver per gate client";
     // Nobody echoes the probes here: registration runs for seconds, on port 12301.
-    Sleep(1500);
+    ASSERT_TRUE(WaitUntil([] { return BoundHere(CUdpSocket::kFirstGateLocalPort); }, 10000))
+        << "the receiver did not bind port 12301 within 10 s";
     ASSERT_NE(CUdpSocket::kFirstGateLocalPort, FirstFreeGatePort());
 
     DWORD start = GetTickCount();

@@ -8,17 +8,21 @@
 //                                once the file "query-held" appears here; the press must end while
 //                                the lookup still hangs (the resolver gives up after 30 s), so the
 //                                library is freed under it; writes "library-freed", waits for
-//                                "answered" and 2 s more, then prints "survived"; a lookup thread
-//                                that returns into an unloaded library ends the program before that
+//                                "answered" and for the threads the press left running (its
+//                                lookup's) to end, then prints "survived"; a lookup thread that
+//                                returns into an unloaded library ends the program before that
 // A fault ends the probe at once with exit code 5 (not under the system's debugger).
 #include <winsock2.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "UITestApi.h"
 #include "UIWebBrowser.h"
@@ -70,6 +74,54 @@ bool ShowsErrorPage()
     return view && GetWindowTextW(view, title, 64) && wcscmp(title, L"无法显示此页") == 0;
 }
 
+// The ids of this process's threads.
+std::set<DWORD> OwnThreads()
+{
+    std::set<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return ids;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ids.insert(entry.th32ThreadID);
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// The threads begun since `before` that still run, held so that their end can be awaited.
+class ThreadsLeft {
+public:
+    explicit ThreadsLeft(const std::set<DWORD>& before)
+    {
+        for (DWORD id : OwnThreads()) {
+            HANDLE thread = before.count(id) ? nullptr : OpenThread(SYNCHRONIZE, FALSE, id);
+            if (thread)
+                m_threads.push_back(thread);
+        }
+    }
+    ~ThreadsLeft()
+    {
+        for (HANDLE thread : m_threads)
+            CloseHandle(thread);
+    }
+    ThreadsLeft(const ThreadsLeft&) = delete;
+    ThreadsLeft& operator=(const ThreadsLeft&) = delete;
+
+    size_t Count() const { return m_threads.size(); }
+    bool EndWithin(DWORD ms) const
+    {
+        return m_threads.size() <= MAXIMUM_WAIT_OBJECTS &&
+               WaitForMultipleObjects(static_cast<DWORD>(m_threads.size()), m_threads.data(), TRUE, ms) ==
+                   WAIT_OBJECT_0;
+    }
+
+private:
+    std::vector<HANDLE> m_threads;
+};
+
 // One press: the export runs on this thread while another one waits for ready() and closes its
 // window with the close code of its close button. False (with a line saying why) when the library
 // or its export is missing or ready() never held. closeMs: from the close to the export's return.
@@ -116,17 +168,26 @@ int Refused()
 int Hung()
 {
     ULONGLONG closeMs = 0;
+    const std::set<DWORD> before = OwnThreads();
     if (!Press([] { return Exists(L"query-held"); }, &closeMs))
         return 2;
     if (closeMs >= kLookupStillHangsMs) {
         printf("the press ended %llu ms after its window was closed: it waited for its lookup\n", closeMs);
         return 4;
     }
+    const ThreadsLeft lookups(before);
+    if (lookups.Count() == 0) {
+        printf("no thread of the press outlived it: no lookup ran on when the library was freed\n");
+        return 6;
+    }
     CloseHandle(CreateFileW(Beside(L"library-freed").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!WaitUntil([] { return Exists(L"answered"); }))
         return 3;
-    // The lookup's thread returns within moments of the answer.
-    Sleep(2000);
+    if (!lookups.EndWithin(kWaitMs)) {
+        printf("the %u threads the press left running did not end within %lu ms of the answer\n",
+               static_cast<unsigned>(lookups.Count()), kWaitMs);
+        return 7;
+    }
     printf("survived\n");
     return 0;
 }

@@ -118,6 +118,11 @@ def wait_for_file(path, timeout=30.0):
     return path
 
 
+def gtest_report(exe):
+    """Where run_gtest has the executable write its GoogleTest report (XML)."""
+    return os.path.join(os.path.dirname(exe), os.path.basename(exe) + ".report.xml")
+
+
 def run_gtest(exe, gtest_filter=None, env=None, timeout=240, preexec_fn=None):
     """Runs a GoogleTest executable under Wine, echoes its output and returns its exit code.
     preexec_fn runs in the child before Wine starts (limits, signal dispositions).
@@ -126,12 +131,11 @@ def run_gtest(exe, gtest_filter=None, env=None, timeout=240, preexec_fn=None):
     that ends before GoogleTest wrote its closing report counts as failed (1): under Wine a crash
     deep in a test can end the process with exit code 0.
     """
-    report_name = os.path.basename(exe) + ".report.xml"
-    report = os.path.join(os.path.dirname(exe), report_name)
+    report = gtest_report(exe)
     if os.path.exists(report):
         os.remove(report)
     args = [f"--gtest_filter={gtest_filter}"] if gtest_filter else []
-    args.append(f"--gtest_output=xml:{report_name}")
+    args.append(f"--gtest_output=xml:{os.path.basename(report)}")
     full_env = dict(os.environ)
     if env:
         full_env.update(env)

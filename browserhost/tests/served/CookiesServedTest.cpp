@@ -57,8 +57,8 @@ class CookiesServed : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (Base("TARVO_PEER_HTTPS").empty())
-            GTEST_SKIP() << "needs the stand-in HTTP peer of tests/helpers/served_pages_gtest.py";
+        ASSERT_FALSE(Base("TARVO_PEER_HTTPS").empty())
+            << "no address of the stand-in HTTP peer: run it through tests/helpers/served_pages_gtest.py";
         DeleteFileW(ProfileStore().c_str());
         m_parent = CreateTestWindow();
     }

@@ -85,6 +85,7 @@ public:
     void StartGateReceiver(CTXLRequestGataServer& gate) override
     {
         std::lock_guard<std::mutex> hold(lock);
+        gateClient = &gate;
         started.push_back("GateReceiver");
         bodies.push_back(nullptr);  // one body per name started
         if (live.gateReceiver) {
@@ -145,6 +146,7 @@ public:
     std::shared_ptr<FakePageBrowser> browser = std::make_shared<FakePageBrowser>();
     std::unique_ptr<CCEF3BrowserDelegateBase> browserEvents;
     LiveWork live;
+    CTXLRequestGataServer* gateClient = nullptr;  // the window's, once it started its receiver
     // What the window sent to its pages' functions.
     struct PageCall {
         std::string function;

@@ -65,6 +65,15 @@ size_t CountOccurrences(const std::string& text, const std::string& part)
 
 size_t LogLinesWith(const std::string& part) { return CountOccurrences(LogText(), part); }
 
+// Waits up to 5 s for done() to hold, on a thread in the middle of a handler; whether it held.
+bool WaitWithoutPumping(const std::function<bool()>& done)
+{
+    for (const DWORD start = GetTickCount(); !done() && GetTickCount() - start < 5000;) {
+        Sleep(10);
+    }
+    return done();
+}
+
 // Runs action once on this thread as window gets message, before its handler does.
 class BeforeWindowGets {
 public:
@@ -504,22 +513,24 @@ TEST_F(GateHandler, AWatchdogRoundThatJudgedTheLastViewLeavesTheNextOneOnWithIts
     // requests then go on for a second.
     std::atomic<bool> raced{false};
     std::atomic<bool> pageReadTheClock{false};
+    bool newServerNamed = false;
     std::thread page;
+    CTXLRequestGataServer* gate = main.environment.gateClient;
+    ASSERT_NE(nullptr, gate);
     main.environment.beforeTick = [&] {
         if (raced.exchange(true)) {
             pageReadTheClock = true;
             return;
         }
         page = std::thread([&] { main.window.SetPerformanceViewing("SRVNEW1", true); });
-        for (const DWORD start = GetTickCount(); !pageReadTheClock && GetTickCount() - start < 5000;) {
-            Sleep(10);
-        }
-        Sleep(200);  // its first request has named the new server
+        WaitWithoutPumping([&] { return pageReadTheClock.load(); });
+        newServerNamed = WaitWithoutPumping([&] { return gate->GetCurrentServer() == "SRVNEW1"; });
     };
     const size_t endedBefore = LogLinesWith(ended);
     main.window.OnTick();
     page.join();
     main.environment.beforeTick = nullptr;
+    ASSERT_TRUE(newServerNamed) << "the new view's requests did not name its server within 5 s";
     EXPECT_EQ(endedBefore, LogLinesWith(ended)) << "the new view was ended";
     EXPECT_TRUE(main.environment.browser->scripts.empty()) << "the chart was blanked";
     const UdpPacket data = GatePacket("SRVNEW1", 1, R"("C":"5","M":"6")");
