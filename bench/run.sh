@@ -2,6 +2,7 @@
 # Builds the project and runs every benchmark under Wine on a virtual display (Xvfb), in a Wine
 # prefix of their own; prints each figure beside its floor, the ratio and the target:
 #   BUILD_DIR=... bench/run.sh [--only netbar|web|gate|start|signin] [--rounds N]
+#                             [--start-against release-folder]...  (see benchmarks.py)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
