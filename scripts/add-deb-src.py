@@ -43,7 +43,7 @@ def one_line_entries(path):
     """(type, options as written, address, suite, components) of every entry of a one-line file."""
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
-            kind, _, rest = line.split("#", 1)[0].strip().partition(" ")
+            kind, rest = (line.split("#", 1)[0].split(None, 1) + ["", ""])[:2]
             rest = rest.strip()
             options = ""
             if rest.startswith("["):

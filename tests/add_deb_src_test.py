@@ -39,7 +39,7 @@ def debian_sources(enabled):
 CASES = [
     ("one-line entries get theirs with the same options, comments and other types skipped",
      {"sources.list": "# deb-src http://old/debian bookworm main\n"
-                      "deb [arch=amd64 signed-by=/k.gpg] http://m.example/debian bookworm main contrib # mirror\n"
+                      "deb\t[arch=amd64 signed-by=/k.gpg] http://m.example/debian bookworm main contrib # mirror\n"
                       "deb-ports http://m.example/ports bookworm main\n"},
      {OURS_LIST: "deb-src [arch=amd64 signed-by=/k.gpg] http://m.example/debian bookworm main contrib\n"}),
     ("a deb822 stanza gets one with its other fields, continuation lines kept",
