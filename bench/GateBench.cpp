@@ -4,7 +4,7 @@
 // (settings.ini beside this program names it), blasts both in turn faster than either takes.
 // Nobody answers the registration probes, so the client takes the wildcard address at the end
 // of its registration, as it does where the gate does not echo.
-//   GateBench [milliseconds per blast]
+//   GateBench [rounds]
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -21,8 +21,8 @@
 
 namespace {
 
-const int kRounds = 5;
-const int kDefaultBlastMs = 2000;
+const int kDefaultRounds = 5;
+const int kBlastMs = 2000;
 const DWORD kRegistrationWaitMs = 60000;
 // The receivers are done once nothing arrived for this long.
 const DWORD kQuietMs = 300;
@@ -225,7 +225,7 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    const int blastMs = argc > 1 ? std::max(100, std::atoi(argv[1])) : kDefaultBlastMs;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     GateCommander gate;
@@ -245,9 +245,9 @@ int main(int argc, char** argv)
     std::vector<double> clientRates;
     std::vector<double> bareRates;
     int sent = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        clientRates.push_back(RunRound(gate, clientArrivals, clientPort, blastMs, sent));
-        bareRates.push_back(RunRound(gate, bareArrivals, bare.Port(), blastMs, sent));
+    for (int round = 0; round < rounds; ++round) {
+        clientRates.push_back(RunRound(gate, clientArrivals, clientPort, kBlastMs, sent));
+        bareRates.push_back(RunRound(gate, bareArrivals, bare.Port(), kBlastMs, sent));
     }
     client.EndReceiver();
 
@@ -257,7 +257,7 @@ int main(int argc, char** argv)
     std::printf("gate datagrams received and dispatched  %9.0f /s   floor (bare recvfrom loop) %9.0f /s"
                 "   ratio %.2f   target >= %.1f  %s\n",
                 clientRate, bareRate, ratio, kTargetRatio, ratio >= kTargetRatio ? "ok" : "MISSED");
-    std::printf("   %d blasts of %d ms at each in turn (the last one sent %d datagrams); medians\n", kRounds,
-                blastMs, sent);
+    std::printf("   %d blasts of %d ms at each in turn (the last one sent %d datagrams); medians\n", rounds,
+                kBlastMs, sent);
     return 0;
 }

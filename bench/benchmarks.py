@@ -7,17 +7,24 @@ of scripts/wine-env.sh and TARVO_BINARY_DIR set.
   web round trip    WebRoundTripBench.exe against the stand-in web service
   gate path         GateBench.exe fed by gate_sender.py on the gate's fixed ports
   cold start        WindowClock.exe: the console's sign-in window against notepad's window, the
-                    console's files taken from the release folder (TARVO_RELEASE_DIR) when set
+                    console's files taken from the release folder (TARVO_RELEASE_DIR) when set;
+                    each round starts each program once, in an order drawn at random
   sign-in           WindowClock.exe: sign-in to the main window with 200 netbars painted
 
---only NAME runs one of them (netbar, web, gate, start, signin). The gate benchmark and the
+--only NAME runs one of them (netbar, web, gate, start, signin); --rounds N sets the rounds of
+each (30 web round trips, 5 rounds of the others by default). --start-against FOLDER (repeatable)
+adds the console of another release folder (a former build's, say) to the cold start's rounds, in
+the same random order, and reports its start beside this one's. The gate benchmark and the
 console runs bind the gate's fixed ports, which are machine-wide: they take turns with other such
 runs through the lock file /tmp/tarvo-gate-ports.lock.
 """
 import argparse
+import contextlib
 import fcntl
+import functools
 import json
 import os
+import random
 import shutil
 import ssl
 import statistics
@@ -36,6 +43,8 @@ BENCH_DIR = os.path.join(peerkit.BINARY_DIR, "bench")
 WINDOW_CLOCK = os.path.join(BENCH_DIR, "WindowClock.exe")
 # The release folder that bench/run.sh makes (scripts/release.sh): the cold start times its files.
 RELEASE_DIR = os.environ.get("TARVO_RELEASE_DIR")
+# Rounds of the benchmarks timed from here when --rounds is not given; the programs have their own.
+DEFAULT_ROUNDS = 5
 KEY = "BenchKey_16byte!"
 GATE_PORT = 12334
 ACCOUNT = "13800000000"
@@ -83,8 +92,12 @@ def run_and_echo(exe, args=(), folder=None):
     return code == 0
 
 
+def rounds_argument(rounds):
+    return [rounds] if rounds else []
+
+
 def netbar_list(rounds):
-    return run_and_echo(os.path.join(BENCH_DIR, "NetbarListBench.exe"), [rounds])
+    return run_and_echo(os.path.join(BENCH_DIR, "NetbarListBench.exe"), rounds_argument(rounds))
 
 
 def web_round_trip(rounds):
@@ -92,15 +105,15 @@ def web_round_trip(rounds):
     with WebServicePeer(folder, KEY) as service:
         with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
             ini.write("[Tarvo]\n" + service.settings_lines())
-        return run_and_echo(os.path.join(folder, "WebRoundTripBench.exe"), [rounds * 6])
+        return run_and_echo(os.path.join(folder, "WebRoundTripBench.exe"), rounds_argument(rounds))
 
 
-def gate_path(_rounds):
+def gate_path(rounds):
     folder = peerkit.fresh_install_dir("bench-gate", [os.path.join(BENCH_DIR, "GateBench.exe")])
     with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
         ini.write("[Tarvo]\nGateHost=127.0.0.1\nGateIp=127.0.0.1\n")
     with peerkit.Peer(os.path.join(HERE, "gate_sender.py"), port=GATE_PORT, udp=True, lifetime=600):
-        return run_and_echo(os.path.join(folder, "GateBench.exe"))
+        return run_and_echo(os.path.join(folder, "GateBench.exe"), rounds_argument(rounds))
 
 
 def group_list():
@@ -117,11 +130,12 @@ class BenchConsole:
     accepts any sign-in and serves 200 netbars; with release_dir, its files are those of
     scripts/release.sh there (stripped, as users run them)."""
 
-    def __init__(self, release_dir=None):
+    def __init__(self, release_dir=None, name="bench-console"):
         self.release_dir = release_dir
+        self.name = name
 
     def __enter__(self):
-        self.folder = install("bench-console")
+        self.folder = install(self.name)
         if self.release_dir:
             for name in os.listdir(self.folder):
                 shutil.copy2(os.path.join(self.release_dir, name), self.folder)
@@ -169,28 +183,43 @@ def clock(*args):
     return {name: float(value) for name, value in figures.items()}
 
 
-def cold_start(rounds):
-    with BenchConsole(RELEASE_DIR) as console:
-        console_run = ("start-console", console.exe)
-        notepad_run = ("start-notepad",)
-        clock(*console_run)  # the first start of each is not counted
-        clock(*notepad_run)
-        console_ms, notepad_ms, ratios = [], [], []
+def cold_start(rounds, against=()):
+    """The console's start against notepad's; each round starts every program once, in an order
+    drawn at random, so that none always follows the same other one (which leaves the file cache
+    and Wine's server warm for it). against: release folders whose consoles join the rounds."""
+    rounds = rounds or DEFAULT_ROUNDS
+    with contextlib.ExitStack() as stack:
+        consoles = [stack.enter_context(BenchConsole(folder, "bench-console" + (f"-{i}" if i else "")))
+                    for i, folder in enumerate([RELEASE_DIR, *against])]
+        starts = [("start-console", console.exe) for console in consoles] + [("start-notepad",)]
+        for start in starts:
+            clock(*start)  # the first start of each is not counted
+        times = [[] for _ in starts]
         for _ in range(rounds):
-            first, second = clock(*console_run), clock(*notepad_run)
-            if not first or not second:
-                return False
-            console_ms.append(first["ms"])
-            notepad_ms.append(second["ms"])
-            ratios.append(first["ms"] / second["ms"])
-    ratio = statistics.median(ratios)
+            for i in random.sample(range(len(starts)), len(starts)):
+                figures = clock(*starts[i])
+                if not figures:
+                    return False
+                times[i].append(figures["ms"])
+    console_ms, notepad_ms = times[0], times[-1]
+    ratio = median_ratio(console_ms, notepad_ms)
     report("start to the visible sign-in window", statistics.median(console_ms), "ms", "notepad's window",
            statistics.median(notepad_ms), ratio, f"<= {START_TARGET_RATIO}", ratio <= START_TARGET_RATIO)
-    print(f"   {rounds} starts of each in turn; medians, the ratio is the median of the pairs' ratios", flush=True)
+    for folder, other_ms in zip(against, times[1:-1]):
+        print(f"   {folder}: {statistics.median(other_ms):.1f} ms, {median_ratio(other_ms, console_ms):.3f} of"
+              f" this console's start in the same round, {median_ratio(other_ms, notepad_ms):.2f} of notepad's",
+              flush=True)
+    print(f"   {rounds} rounds, each starting every program once in a random order; medians, the ratio is the"
+          " median of the rounds' ratios", flush=True)
     return True
 
 
+def median_ratio(figures, floors):
+    return statistics.median(figure / floor for figure, floor in zip(figures, floors))
+
+
 def sign_in(rounds):
+    rounds = rounds or DEFAULT_ROUNDS
     with BenchConsole() as console:
         painted, shown = [], []
         for _ in range(rounds):
@@ -214,25 +243,27 @@ BENCHMARKS = {"netbar": netbar_list, "web": web_round_trip, "gate": gate_path, "
 ON_FIXED_PORTS = {"gate", "start", "signin"}
 
 
-def run_all(names, rounds):
+def run_all(benchmarks, names, rounds):
     """The names of the benchmarks that did not finish; those on the fixed ports run last, under
     one hold of the lock."""
-    failed = [name for name in names if name not in ON_FIXED_PORTS and not BENCHMARKS[name](rounds)]
+    failed = [name for name in names if name not in ON_FIXED_PORTS and not benchmarks[name](rounds)]
     locked = [name for name in names if name in ON_FIXED_PORTS]
     if locked:
         with open(PORTS_LOCK, "a") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            failed += [name for name in locked if not BENCHMARKS[name](rounds)]
+            failed += [name for name in locked if not benchmarks[name](rounds)]
     return failed
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--only", choices=sorted(BENCHMARKS))
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int)
+    parser.add_argument("--start-against", action="append", default=[], metavar="FOLDER")
     args = parser.parse_args()
     names = [args.only] if args.only else list(BENCHMARKS)
-    failed = run_all(names, args.rounds)
+    benchmarks = dict(BENCHMARKS, start=functools.partial(cold_start, against=args.start_against))
+    failed = run_all(benchmarks, names, args.rounds)
     if failed:
         print("did not finish: " + ", ".join(failed), flush=True)
     return 1 if failed else 0

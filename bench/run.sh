@@ -2,6 +2,7 @@
 # Builds the project and runs every benchmark under Wine on a virtual display (Xvfb), in a Wine
 # prefix of their own; prints each figure beside its floor, the ratio and the target:
 #   BUILD_DIR=... bench/run.sh [--only netbar|web|gate|start|signin] [--rounds N]
+#                             [--start-against release-folder]...  (see benchmarks.py)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -11,9 +12,9 @@ export BUILD_DIR=${BUILD_DIR:-$root/build}
 # The cold start times what users run: the stripped files of the release.
 export TARVO_RELEASE_DIR=$BUILD_DIR/release-bench
 "$root/scripts/release.sh" --no-build "$TARVO_RELEASE_DIR" >/dev/null
+export TARVO_PREFIX=wineprefix-bench
 # shellcheck source=../scripts/wine-env.sh
 . "$root/scripts/wine-env.sh"
-export WINEPREFIX=$BUILD_DIR/wineprefix-bench
 "$root/scripts/wine-prefix.sh" x11
 # Xvfb runs no window manager: a window left to one would wait out Wine's 2 s time-out for the
 # manager's answer each time it hides, as the sign-in dialog does before the main window comes.

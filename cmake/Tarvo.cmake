@@ -13,7 +13,8 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_link_options(-Wl,--file-alignment,4096)
 
 set(TARVO_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with python3-cryptography for the stand-in peers")
-set(TARVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix the tests run in")
+# The Wine prefix the tests run in: the one scripts/test.sh makes (TARVO_PREFIX there).
+set(TARVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 find_program(TARVO_WINE64 wine64 PATHS /usr/lib/wine /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(TARVO_TEST_ENV
   WINEPREFIX=${TARVO_WINEPREFIX}

@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 
-export WINEPREFIX=${WINEPREFIX:-$BUILD_DIR/wineprefix-x11}
+# A prefix of the demo's own: the pixel tests end every program of theirs as they finish.
+export TARVO_PREFIX=wineprefix-demo
 # shellcheck source=wine-env.sh
 . "$here/wine-env.sh"
 "$here/wine-prefix.sh" x11

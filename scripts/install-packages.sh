@@ -28,7 +28,7 @@ fi
 # Source packages are fetched for the cross-built dependencies, from the mirrors the machine's
 # own apt sources name.
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-added=$($SUDO python3 "$(dirname "$0")/add-deb-src.py")
-if [ -n "$added" ]; then
+changed=$($SUDO python3 "$(dirname "$0")/add-deb-src.py")
+if [ -n "$changed" ]; then
   $SUDO apt-get update -qq
 fi

@@ -7,6 +7,8 @@ root=$(cd "$here/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 
 "$here/build.sh"
+# The tests' prefix (TARVO_WINEPREFIX in cmake/Tarvo.cmake).
+export TARVO_PREFIX=wineprefix
 # shellcheck source=wine-env.sh
 . "$here/wine-env.sh"
 "$here/wine-prefix.sh" --fresh null

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Creates the Wine prefix named by WINEPREFIX (see wine-env.sh), once:
+# Creates the build folder's Wine prefix that TARVO_PREFIX names (see wine-env.sh), once:
 #   wine-prefix.sh [--fresh] [null|x11]
-# null (default): windows work without a screen; x11: real pixels under Xvfb.
+# null (default): windows work without a screen; x11: real pixels under Xvfb. --fresh makes it
+# anew. Only a folder that this script made (it holds .tarvo-prefix) is ever deleted or set up
+# again; any other folder that holds files is left as it is and refused.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=wine-env.sh
@@ -11,7 +13,17 @@ fresh=0
 if [ "${1:-}" = "--fresh" ]; then fresh=1; shift; fi
 driver=${1:-null}
 
-if [ "$fresh" -eq 1 ]; then
+owner_marker="$WINEPREFIX/.tarvo-prefix"
+# Prefixes made before the owner's marker carry only their display driver's.
+made_here() {
+  [ -f "$owner_marker" ] || [ -f "$WINEPREFIX/.tarvo-null" ] || [ -f "$WINEPREFIX/.tarvo-x11" ]
+}
+if [ -d "$WINEPREFIX" ] && ! made_here && [ -n "$(ls -A "$WINEPREFIX")" ]; then
+  echo "wine-prefix.sh: $WINEPREFIX holds files but was not made by this script (no .tarvo-prefix):" \
+       "left as it is; move it away to have the prefix made there" >&2
+  exit 1
+fi
+if [ "$fresh" -eq 1 ] && [ -d "$WINEPREFIX" ]; then
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 fi
@@ -21,6 +33,7 @@ if [ -f "$marker" ]; then
 fi
 
 mkdir -p "$WINEPREFIX"
+touch "$owner_marker"
 wine64 wineboot -i >/dev/null 2>&1
 wineserver -w
 
@@ -47,5 +60,5 @@ reg=$(mktemp --suffix=.reg)
 } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$reg"
 wine64 regedit /S "$(wine64 winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
 wineserver -w
-rm -f "$reg" "$WINEPREFIX"/.tarvo-*
+rm -f "$reg" "$WINEPREFIX/.tarvo-null" "$WINEPREFIX/.tarvo-x11"
 touch "$marker"

@@ -117,15 +117,15 @@ class DemoPeersTest(unittest.TestCase):
 
 
 class DemoScriptTest(unittest.TestCase):
-    """The demo runs in a prefix of its own here: stopping it ends that prefix's programs."""
+    """The demo runs in a prefix of its own (build/wineprefix-demo): stopping it ends that prefix's
+    programs."""
 
     def test_the_remote_tools_stand_in_is_a_window_program(self):
         # A console program would open a console window beside the request window it shows.
         self.assertEqual(IMAGE_SUBSYSTEM_WINDOWS_GUI, pe_subsystem(REMOTE_TOOL))
 
     def test_stopping_the_demo_ends_its_console_and_stand_ins(self):
-        env = dict(os.environ, BUILD_DIR=peerkit.BINARY_DIR,
-                   WINEPREFIX=os.path.join(peerkit.BINARY_DIR, "wineprefix-demo-script"))
+        env = dict(os.environ, BUILD_DIR=peerkit.BINARY_DIR)
         env.pop("DISPLAY", None)
         demo_folder = os.path.join(peerkit.BINARY_DIR, "demo").lower()
         for name, stop in (("SIGTERM", lambda demo: demo.send_signal(signal.SIGTERM)),

@@ -7,11 +7,14 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 
+X11_PREFIX = "wineprefix-x11"
+
 
 def main():
     exe = sys.argv[1]
-    env = dict(os.environ)
-    env["WINEPREFIX"] = os.path.join(peerkit.BINARY_DIR, "wineprefix-x11")
+    # wine-prefix.sh makes the build folder's prefix that TARVO_PREFIX names.
+    env = dict(os.environ, BUILD_DIR=peerkit.BINARY_DIR, TARVO_PREFIX=X11_PREFIX,
+               WINEPREFIX=os.path.join(peerkit.BINARY_DIR, X11_PREFIX))
     env["PATH"] = "/usr/lib/wine:" + env.get("PATH", "")
     script = os.path.join(peerkit.SOURCE_DIR, "scripts", "wine-prefix.sh")
     subprocess.run([script, "x11"], env=env, check=True, timeout=180)
