@@ -21,6 +21,8 @@ from http_peer import make_ca, make_server_cert, send_endless, send_trickle  # n
 LAUNCHER = os.path.join(peerkit.BINARY_DIR, "launcher", "TesselMgrLauncher.exe")
 # Records its command line in "<its path>.cmdline" and, started as the launcher starts the console, ends.
 PROBE = os.path.join(peerkit.BINARY_DIR, "foundation", "TarvoProbe.exe")
+CONSOLE_PROBE = os.path.join(peerkit.BINARY_DIR, "tests", "ConsoleProbe.exe")
+INSTANCE_EVENT = "Global\\[KQVNCM(D14A6E02-7BC9-4E85-9F3A-51C8B20E97D6)]"
 PREFIX = "/zol/downapp/TesselMgr/"
 SERVER_LIFETIME = 240
 # Long enough that a run without download limits would outlast the tests' checks, short enough
@@ -218,6 +220,10 @@ class LauncherUpdateTest(unittest.TestCase):
         finally:
             launcher.kill()
             launcher.wait(30)
+        # Its single-instance event goes only once Wine has seen it end; a run before that would
+        # take itself for a second launcher.
+        code, output = run_program([CONSOLE_PROBE, "gone", INSTANCE_EVENT, "30000"], cwd=self.folder)
+        self.assertEqual(0, code, "the killed launcher's instance event stayed: " + output.decode(errors="replace"))
         kept = self.read("update", "big.dat.part")
         self.assertTrue(0 < len(kept) < len(whole), len(kept))
         self.assertEqual(whole[:len(kept)], kept)

@@ -28,6 +28,10 @@
 //   ConsoleProbe settext <class> <text> <ms>
 //                                     sets the text of the first visible edit of the console's
 //                                     window of that class, as typing it would
+//   ConsoleProbe gone <event name> <ms>
+//                                     waits until no program holds the named event (a killed
+//                                     program's handles close only once Wine has seen it end);
+//                                     exit code 0 when it is gone
 #include <windows.h>
 
 #include <cstdio>
@@ -236,6 +240,21 @@ int Keep(std::vector<std::wstring> names)
     return 0;
 }
 
+int AwaitEventGone(const wchar_t* name, DWORD ms)
+{
+    const ULONGLONG deadline = GetTickCount64() + ms;
+    for (;;) {
+        HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name);
+        if (!event && GetLastError() == ERROR_FILE_NOT_FOUND)
+            return 0;
+        if (event)
+            CloseHandle(event);
+        if (GetTickCount64() >= deadline)
+            return 1;
+        Sleep(20);
+    }
+}
+
 int Record(const wchar_t* file, const wchar_t* text)
 {
     FILE* out = _wfopen(file, L"a");
@@ -273,6 +292,8 @@ int wmain(int argc, wchar_t** argv)
                            argc == 7 ? static_cast<LPARAM>(wcstoull(argv[6], nullptr, 0)) : 0);
     if (argc == 5 && wcscmp(argv[1], L"settext") == 0)
         return SetText(argv[2], argv[3], wcstoul(argv[4], nullptr, 10));
+    if (argc == 4 && wcscmp(argv[1], L"gone") == 0)
+        return AwaitEventGone(argv[2], wcstoul(argv[3], nullptr, 10));
     if (argc >= 3 && wcscmp(argv[1], L"keep") == 0)
         return Keep(std::vector<std::wstring>(argv + 2, argv + argc));
     std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
@@ -280,6 +301,6 @@ int wmain(int argc, wchar_t** argv)
                          " | postclass <class> <message> <ms> [wParam [lParam]]"
                          " | postwhile <shown class> <class> <message> <ms>"
                          " | click <title> <x> <y> <ms> [class] | posttitle <title> <message> <ms> [wParam [lParam]]"
-                         " | settext <class> <text> <ms>\n");
+                         " | settext <class> <text> <ms> | gone <event name> <ms>\n");
     return 2;
 }
