@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <oleauto.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -72,6 +73,23 @@ std::string PageWithScript(const std::string& script)
 {
     return "data:text/html," +
            PercentEncode("<html><head><title>bridge</title></head><body><script>" + script + "</script></body></html>");
+}
+
+bool WasRecorded(const std::string& event)
+{
+    std::vector<std::string> events = CefTestEvents();
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+bool WaitForRecordedEvent(const std::string& event)
+{
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!WasRecorded(event)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 RecordingJsHandler::RecordingJsHandler()
