@@ -253,6 +253,12 @@ bool BridgeClient::WaitForHeldPageCalls(size_t count)
     return m_changed.wait_for(guard, kWait, [&] { return m_heldCalls.size() >= count; });
 }
 
+size_t BridgeClient::HeldPageCalls()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_heldCalls.size();
+}
+
 // On the engine's UI thread, where the engine itself hands page calls to the client.
 void BridgeClient::HandHeldPageCall(size_t index)
 {

@@ -80,6 +80,7 @@ public:
     std::vector<int> LoadStatuses();
     void HoldPageCalls(bool hold);
     bool WaitForHeldPageCalls(size_t count);
+    size_t HeldPageCalls();
     // The library's client handles the held call now (again when handed twice).
     void HandHeldPageCall(size_t index);
 

@@ -2,6 +2,7 @@
 #include <windowsx.h>
 #include <atomic>
 #include "PageFetch.h"
+#include "PageTraffic.h"
 #include "Records.h"
 #include "SubFrames.h"
 #include "Text.h"
@@ -757,11 +758,14 @@ bool BrowserCore::SendToRenderer(CefRefPtr<CefProcessMessage> message)
         RecordViolation("process message " + name + " sent to closed browser " + std::to_string(m_id));
         return false;
     }
+    TrafficPlace place = TakeTrafficPlace(TrafficDirection::ToRenderer, MessageBytes(message), "process message " + name);
+    if (!place)
+        return false;
     CefRefPtr<CefProcessMessage> copy = message->Copy();
     RecordEvent("message to renderer: " + name + " " + DescribeList(copy->GetArgumentList()));
     CefRefPtr<BrowserCore> self = this;
     std::shared_ptr<PageScripts> page = CommittedPage();
-    return CefPostTask(TID_RENDERER, CefCreateClosureTask([self, copy, page] {
+    return CefPostTask(TID_RENDERER, CefCreateClosureTask([self, copy, page, place] {
         CefRefPtr<CefRenderProcessHandler> handler = RenderHandler();
         self->m_delivering = true;
         self->m_deliveredFor = page;
@@ -783,10 +787,13 @@ bool BrowserCore::SendToBrowser(CefRefPtr<CefProcessMessage> message)
         RecordViolation("process message " + name + " sent from closed browser " + std::to_string(m_id));
         return false;
     }
+    TrafficPlace place = TakeTrafficPlace(TrafficDirection::ToBrowser, MessageBytes(message), "process message " + name);
+    if (!place)
+        return false;
     CefRefPtr<CefProcessMessage> copy = message->Copy();
     RecordEvent("message to browser: " + name + " " + DescribeList(copy->GetArgumentList()));
     CefRefPtr<BrowserCore> self = this;
-    return CefPostTask(TID_UI, CefCreateClosureTask([self, copy] {
+    return CefPostTask(TID_UI, CefCreateClosureTask([self, copy, place] {
         if (self->IsClosed() || !self->m_client->OnProcessMessageReceived(self->BrowserSide(), PID_RENDERER, copy))
             RecordEvent("message not handled by the browser: " + copy->GetName().ToString());
     }));
@@ -806,9 +813,12 @@ CefRefPtr<V8ContextImpl> BrowserCore::FrameContext()
 
 void BrowserCore::ExecuteJavaScript(const std::wstring& code, const std::string& sourceName)
 {
+    TrafficPlace place = TakeTrafficPlace(TrafficDirection::ToRenderer, code.size() * sizeof(wchar_t), "script");
+    if (!place)
+        return;
     CefRefPtr<BrowserCore> self = this;
     std::shared_ptr<PageScripts> page = CommittedPage();
-    PostTo(TID_RENDERER, [self, page, code, sourceName] { self->ExecuteInPage(page, code, sourceName); });
+    PostTo(TID_RENDERER, [self, page, code, sourceName, place] { self->ExecuteInPage(page, code, sourceName); });
 }
 
 void BrowserCore::ExecuteInPage(const std::shared_ptr<PageScripts>& page, const std::wstring& code,
