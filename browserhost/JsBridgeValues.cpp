@@ -6,13 +6,15 @@ namespace {
 const int kMaxArrayDepth = 64;
 
 void SetListPosition(CefRefPtr<CefListValue> list, int index, CefRefPtr<CefV8Value> value, int depth,
-                     ArrayElementBudget& budget);
+                     MessageBudget& budget);
 
-CefRefPtr<CefListValue> V8ArrayToListValue(CefRefPtr<CefV8Value> array, int depth, ArrayElementBudget& budget)
+CefRefPtr<CefListValue> V8ArrayToListValue(CefRefPtr<CefV8Value> array, int depth, MessageBudget& budget)
 {
     CefRefPtr<CefListValue> list = CefListValue::Create();
     // The engine reports a length past the int range as a negative number (or clamps it).
-    int length = std::min(std::max(array->GetArrayLength(), 0), budget.elementsLeft);
+    int wanted = std::max(array->GetArrayLength(), 0);
+    int length = std::min(wanted, budget.elementsLeft);
+    budget.cut |= length < wanted;
     budget.elementsLeft -= length;
     list->SetSize(length);
     for (int i = 0; i < length; ++i)
@@ -21,15 +23,23 @@ CefRefPtr<CefListValue> V8ArrayToListValue(CefRefPtr<CefV8Value> array, int dept
 }
 
 void SetListPosition(CefRefPtr<CefListValue> list, int index, CefRefPtr<CefV8Value> value, int depth,
-                     ArrayElementBudget& budget)
+                     MessageBudget& budget)
 {
     if (!value)
         return;
     if (value->IsArray()) {
         if (depth < kMaxArrayDepth)
             list->SetList(index, V8ArrayToListValue(value, depth, budget));
+        else
+            budget.cut = true;
     } else if (value->IsString()) {
-        list->SetString(index, value->GetStringValue());
+        CefString text = value->GetStringValue();
+        if (text.length() > budget.charactersLeft) {
+            budget.cut = true;
+            return;
+        }
+        budget.charactersLeft -= text.length();
+        list->SetString(index, text);
     } else if (value->IsBool()) {
         list->SetBool(index, value->GetBoolValue());
     } else if (value->IsInt()) {
@@ -50,7 +60,7 @@ CefRefPtr<CefV8Value> ListValueToV8Array(CefRefPtr<CefListValue> list)
 }
 
 void V8ValueToListValue(CefRefPtr<CefListValue> list, int index, CefRefPtr<CefV8Value> value,
-                        ArrayElementBudget& budget)
+                        MessageBudget& budget)
 {
     SetListPosition(list, index, value, 0, budget);
 }

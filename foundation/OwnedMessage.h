@@ -5,13 +5,23 @@
 //
 // Any program can post to a window, and a number it made up must be neither read nor freed: every
 // pointer handed out is noted, with its message, in one record of this process first, and the
-// receiver accepts only what the record holds.
+// receiver accepts only what the record holds. The record also knows how many copies of each
+// message, and how many bytes, wait to be taken, so that a sender can be held to a bound.
 #include <windows.h>
 
 #include <memory>
 #include <utility>
 
+// How many copies of one message may wait to be taken, and how many bytes they may hold in all.
+struct HandedOutBound {
+    size_t copies;
+    size_t bytes;
+};
+
 void NoteHandedOutPointer(UINT message, const void* pointer);
+// Notes the pointer, holding bytes, when the copies of that message waiting to be taken stay within
+// the bound with it; false, nothing noted, otherwise.
+bool NoteBoundedPointer(UINT message, const void* pointer, size_t bytes, const HandedOutBound& bound);
 // Takes one note of the pointer off the record; false when there was none.
 bool ForgetHandedOutPointer(UINT message, const void* pointer);
 // Whether this process handed out lParam with that message and it has not been taken back.
@@ -25,18 +35,37 @@ const T* VouchedPointer(UINT message, LPARAM lParam)
     return lParam && IsHandedOutPointer(message, lParam) ? reinterpret_cast<const T*>(lParam) : nullptr;
 }
 
-// Posts a heap copy of value as lParam; when the post fails the copy is freed here.
+// Posts a copy already noted as lParam; when the post fails its note goes and the copy is freed here.
 template <typename T>
-bool PostOwnedCopy(HWND window, UINT message, WPARAM wParam, T value)
+bool PostNotedCopy(HWND window, UINT message, WPARAM wParam, std::unique_ptr<T> copy)
 {
-    auto copy = std::make_unique<T>(std::move(value));
-    NoteHandedOutPointer(message, copy.get());
     if (!PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(copy.get()))) {
         ForgetHandedOutPointer(message, copy.get());
         return false;
     }
     copy.release();
     return true;
+}
+
+// Posts a heap copy of value as lParam; when the post fails the copy is freed here.
+template <typename T>
+bool PostOwnedCopy(HWND window, UINT message, WPARAM wParam, T value)
+{
+    auto copy = std::make_unique<T>(std::move(value));
+    NoteHandedOutPointer(message, copy.get());
+    return PostNotedCopy(window, message, wParam, std::move(copy));
+}
+
+// Posts like PostOwnedCopy while the copies of that message waiting to be taken, this one (holding
+// bytes) included, stay within the bound; false, nothing posted, past it.
+template <typename T>
+bool PostBoundedCopy(HWND window, UINT message, WPARAM wParam, T value, size_t bytes, const HandedOutBound& bound)
+{
+    auto copy = std::make_unique<T>(std::move(value));
+    if (!NoteBoundedPointer(message, copy.get(), bytes, bound)) {
+        return false;
+    }
+    return PostNotedCopy(window, message, wParam, std::move(copy));
 }
 
 // The receiver's side: takes the copy over. Null for null and for a pointer this process did not

@@ -1,9 +1,9 @@
 """The console under Wine with service pages that never end their scripts and whose sub-frames
-come from a server that takes connections and never answers: the dashboard's script ends at its
-time budget with the error on the page's console, the console's answer still reaches the page, the
-netbar page the dashboard then asks for loads and answers although the dashboard's sub-frames were
-still waiting, and the console, closed while a page script runs and sub-frames wait, ends within a
-few seconds."""
+come from a server that takes connections and never answers: the netbar page the dashboard asks for
+while its script spins loads, the dashboard's script ending as it is left; the netbar page's script
+ends at its time budget with the error on the page's console, its sub-frames then ask and wait; the
+answers the console sends these pages run in neither; and the console, closed while sub-frames wait,
+ends within a few seconds."""
 import os
 import socket
 import subprocess
@@ -13,22 +13,19 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
-from console_page_test import CALLBACK_MARK, page_console, wait_for_console_line  # noqa: E402
+from console_page_test import page_console, wait_for_console_line  # noqa: E402
 from console_run import close_main_window, install, start_console, type_sign_in  # noqa: E402
 from demo_peers import DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
 
 TIMEOUT_MARK = b'"Uncaught RangeError: execution timeout"'
 NETBAR_PAGE_MARK = b'"page SingleBar"'
-# After the page's own script: spins for ever, and so does every answer the console sends the page
-# once the page has shown it; the dashboard's first answer also asks the console for a netbar's page.
+ANSWER_MARK = b'"answer ran'
+# After the page's own script, which asks the console for its system information: the dashboard asks
+# for a netbar's page, then every page spins for ever, and so would every answer the console sends.
 ENDLESS_SCRIPT = """
-var shown = JsHandleCallback, left = false;
-JsHandleCallback = function (text) {
-  shown(text);
-  if (page == "Dashboard" && !left) { left = true; frameCommand("GotoSingleNetbar", {"gid": "2001"}); }
-  for (;;) {}
-};
+JsHandleCallback = function (text) { console.log("answer ran in " + page); for (;;) {} };
+if (page == "Dashboard") { frameCommand("GotoSingleNetbar", {"gid": "2001"}); }
 for (;;) {}
 """
 SUB_FRAMES = 16
@@ -81,14 +78,15 @@ class StuckPageTest(unittest.TestCase):
             console = start_console(folder, "LogCancel")
             try:
                 self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD))
-                self.assertIsNotNone(wait_for_console_line(folder, TIMEOUT_MARK), page_console(folder))
-                self.assertIsNotNone(wait_for_console_line(folder, CALLBACK_MARK), page_console(folder))
                 self.assertIsNotNone(wait_for_console_line(folder, NETBAR_PAGE_MARK), page_console(folder))
-                # The dashboard's fetches ended when it was left; the netbar page's sub-frames ask once
-                # its own script has ended at its budget, and wait when the console closes.
-                asked = len(silent.connections)
-                self.assertTrue(peerkit.wait_until(lambda: len(silent.connections) > asked),
+                self.assertIsNotNone(wait_for_console_line(folder, TIMEOUT_MARK), page_console(folder))
+                # The dashboard was left before its load ended, so none of its sub-frames asked; the
+                # netbar page's ask once its own script has ended at its budget, and wait when the
+                # console closes.
+                self.assertTrue(peerkit.wait_until(lambda: len(silent.connections) > 0),
                                 "no sub-frame of the netbar page asked the server")
+                # The answers to both pages' requests for system information came seconds ago.
+                self.assertEqual([], [line for line in page_console(folder) if ANSWER_MARK in line])
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 try:
                     self.assertEqual(0, console.wait(timeout=EXIT_DEADLINE))

@@ -171,6 +171,11 @@ JsCallType CCEF3APP::GetJsCallType(CefRefPtr<CefV8Value> receiver, const std::st
     return JsCallNone;
 }
 
+bool CCEF3APP::HasRoomForJsCallBack() const
+{
+    return m_pendingCallBacks.size() < kMaxPendingJsCallBacks;
+}
+
 int CCEF3APP::TakeJsCallBackId()
 {
     return m_nextCallBackId++;

@@ -37,6 +37,10 @@ public:
     void AttachJsCallBackHandler(CEF3HandlerSet* handlers);
 
     JsCallType GetJsCallType(CefRefPtr<CefV8Value> receiver, const std::string& function);
+    // Callbacks waiting for their replies. A reply the engine refused to deliver leaves its callback
+    // waiting until its page goes: past this many, calls that would wait are refused.
+    static constexpr size_t kMaxPendingJsCallBacks = 4096;
+    bool HasRoomForJsCallBack() const;
     // The id the next stored page callback gets; each call hands out a new one.
     int TakeJsCallBackId();
     void AddPendingJsCallBack(int callbackId, CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> function);

@@ -1,6 +1,21 @@
 #include "CEF3V8Handler.h"
+#include "../BridgeRefusalLog.h"
 #include "../JsBridgeValues.h"
 #include "cef_browser.h"
+
+namespace {
+CBridgeRefusalLog& WaitingCallsRefused()
+{
+    static CBridgeRefusalLog log("page call with a callback refused: as many callbacks as allowed wait for replies");
+    return log;
+}
+
+CBridgeRefusalLog& ValuesCut()
+{
+    static CBridgeRefusalLog log("page call cut: values past the budget of one message left out");
+    return log;
+}
+}
 
 CCEF3V8Handler::CCEF3V8Handler(CefRefPtr<CCEF3APP> app) : m_app(app) {}
 
@@ -20,26 +35,30 @@ bool CCEF3V8Handler::Execute(const CefString& name, CefRefPtr<CefV8Value> object
     return false;
 }
 
+// A call that waits for a reply keeps its callback until the reply comes; one the engine refused to
+// send gets none and keeps nothing.
 bool CCEF3V8Handler::PostToBrowser(const std::string& function, const CefV8ValueList& arguments)
 {
     CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
     CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
     if (!browser)
         return false;
+    bool waits = !arguments.empty() && arguments[0]->IsFunction();
+    if (waits && !m_app->HasRoomForJsCallBack()) {
+        WaitingCallsRefused().Refused();
+        return true;
+    }
     CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(CefString(function));
     CefRefPtr<CefListValue> list = message->GetArgumentList();
-    if (!arguments.empty()) {
-        if (arguments[0]->IsFunction()) {
-            int callbackId = m_app->TakeJsCallBackId();
-            m_app->AddPendingJsCallBack(callbackId, context, arguments[0]);
-            list->SetInt(0, callbackId);
-        } else {
-            list->SetInt(0, -1);
-        }
-    }
-    ArrayElementBudget budget;
+    int callbackId = waits ? m_app->TakeJsCallBackId() : -1;
+    if (!arguments.empty())
+        list->SetInt(0, callbackId);
+    MessageBudget budget;
     for (size_t i = 0; i < arguments.size(); ++i)
         V8ValueToListValue(list, (int)i + 1, arguments[i], budget);
-    browser->SendProcessMessage(PID_BROWSER, message);
+    if (budget.cut)
+        ValuesCut().Refused();
+    if (browser->SendProcessMessage(PID_BROWSER, message) && waits)
+        m_app->AddPendingJsCallBack(callbackId, context, arguments[0]);
     return true;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <oleauto.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -72,6 +73,23 @@ std::string PageWithScript(const std::string& script)
 {
     return "data:text/html," +
            PercentEncode("<html><head><title>bridge</title></head><body><script>" + script + "</script></body></html>");
+}
+
+bool WasRecorded(const std::string& event)
+{
+    std::vector<std::string> events = CefTestEvents();
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+bool WaitForRecordedEvent(const std::string& event)
+{
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!WasRecorded(event)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 RecordingJsHandler::RecordingJsHandler()
@@ -233,6 +251,12 @@ bool BridgeClient::WaitForHeldPageCalls(size_t count)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     return m_changed.wait_for(guard, kWait, [&] { return m_heldCalls.size() >= count; });
+}
+
+size_t BridgeClient::HeldPageCalls()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_heldCalls.size();
 }
 
 // On the engine's UI thread, where the engine itself hands page calls to the client.

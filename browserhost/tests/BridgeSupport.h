@@ -14,6 +14,10 @@ std::string DescribeVariant(const VARIANT& variant);
 std::string DescribeVariants(const std::vector<VARIANT>& variants);
 // A page address holding the given script inline.
 std::string PageWithScript(const std::string& script);
+// Whether the layer recorded the event ("console: TEXT" for a page's console output...); the wait
+// gives up after 10 s.
+bool WasRecorded(const std::string& event);
+bool WaitForRecordedEvent(const std::string& event);
 
 // Records every call; answers synchronous calls with a copy of syncResult.
 class RecordingJsHandler : public CJSCallbackHandler {
@@ -76,6 +80,7 @@ public:
     std::vector<int> LoadStatuses();
     void HoldPageCalls(bool hold);
     bool WaitForHeldPageCalls(size_t count);
+    size_t HeldPageCalls();
     // The library's client handles the held call now (again when handed twice).
     void HandHeldPageCall(size_t index);
 

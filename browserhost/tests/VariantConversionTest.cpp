@@ -198,7 +198,7 @@ TEST(VariantConversion, MessageValuesRoundTripThroughTheEngine)
     ASSERT_TRUE(session.OpenPage(PageWithScript("")));
     InPage(session, [&](CefRefPtr<CefV8Context> context) {
         CefRefPtr<CefListValue> list = CefListValue::Create();
-        ArrayElementBudget budget;
+        MessageBudget budget;
         V8ValueToListValue(list, 0, Evaluate(context, "[1,'s',[true],2.5,null]"), budget);
         V8ValueToListValue(list, 1, Evaluate(context, "(function(){})"), budget);
         V8ValueToListValue(list, 2, Evaluate(context, "'end'"), budget);
@@ -229,14 +229,14 @@ size_t CountPositions(CefRefPtr<CefListValue> list)
 
 TEST(VariantConversion, PageArraysAreBoundedInElementsAndLength)
 {
-    const size_t kBudget = ArrayElementBudget().elementsLeft;
+    const size_t kBudget = MessageBudget().elementsLeft;
     BridgeSession session;
     ASSERT_TRUE(session.OpenPage(PageWithScript("")));
     InPage(session, [&](CefRefPtr<CefV8Context> context) {
         // The same array twice at every level: 2^22 leaves, of which one message takes its budget,
         // depth first.
         CefRefPtr<CefListValue> doubling = CefListValue::Create();
-        ArrayElementBudget budget;
+        MessageBudget budget;
         V8ValueToListValue(doubling, 0, Evaluate(context, "var d = [7, 8]; for (var i = 0; i < 21; ++i) d = [d, d]; d"),
                            budget);
         V8ValueToListValue(doubling, 1, Evaluate(context, "[1]"), budget);
@@ -249,7 +249,7 @@ TEST(VariantConversion, PageArraysAreBoundedInElementsAndLength)
 
         // A length of 3e9 is cut to the budget, not read as a negative size.
         CefRefPtr<CefListValue> longList = CefListValue::Create();
-        ArrayElementBudget fresh;
+        MessageBudget fresh;
         V8ValueToListValue(longList, 0, Evaluate(context, "var l = [5]; l.length = 3e9; l"), fresh);
         ASSERT_EQ(VTYPE_LIST, longList->GetType(0));
         EXPECT_EQ(kBudget, longList->GetList(0)->GetSize());

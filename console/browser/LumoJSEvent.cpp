@@ -1,6 +1,8 @@
 #include "LumoJSEvent.h"
 
+#include "JsAsyncCall.h"
 #include "OwnedMessage.h"
+#include "RefusalLog.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
 
@@ -8,11 +10,20 @@ const char kSyncCallAnswer[] = "{\"message\":\"cef3test\"}\n";
 
 namespace {
 
+constexpr HandedOutBound kWaitingPageCalls = {kMaxWaitingPageCalls, kMaxWaitingPageCallBytes};
+
 void ClearAll(std::vector<VARIANT>& values)
 {
     for (VARIANT& value : values) {
         VariantClear(&value);
     }
+}
+
+// Past the bound, or the window gone.
+CRefusalLog& HandOverRefusals()
+{
+    static CRefusalLog log("[JSCommand]page call not handed to the main window (waiting calls at their bound)");
+    return log;
 }
 
 }  // namespace
@@ -34,7 +45,13 @@ bool CLumoJSEvent::OnAsyncJsCall(int browserId, const std::string&, std::vector<
     // The copy takes the VARIANTs as they are; the main window owns it once the post succeeds.
     // A null window would post to this thread's own queue, where nobody frees the copy.
     const HWND window = m_mainWindow;
-    if (!window || !PostOwnedCopy(window, WM_MAIN_JS_CALL, static_cast<WPARAM>(browserId), args)) {
+    if (!window) {
+        ClearAll(args);
+        return true;
+    }
+    const size_t bytes = VariantListBytes(args);
+    if (!PostBoundedCopy(window, WM_MAIN_JS_CALL, static_cast<WPARAM>(browserId), args, bytes, kWaitingPageCalls)) {
+        HandOverRefusals().Refused();
         ClearAll(args);
     }
     return true;

@@ -9,6 +9,7 @@
 #include "OwnedMessage.h"
 #include "PageCommandAnswers.h"
 #include "PageCommandRequest.h"
+#include "RefusalLog.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -20,10 +21,29 @@ constexpr DWORD kJsCommandEndWaitMs = 15000;
 constexpr size_t kPageCallArguments = 3;
 constexpr uint32_t kLoadingSettleMs = 500;
 
+CRefusalLog& TaskIdRefusals()
+{
+    static CRefusalLog log("[JSCommand]page command with a task id past its bound, dropped");
+    return log;
+}
+
+CRefusalLog& QueueRefusals()
+{
+    static CRefusalLog log("[JSCommand]page call past the queue's bound, answered as failed");
+    return log;
+}
+
 // A FrameCommand's request, with its text "opt" and "taskId".
 bool ParseFrameCommand(const std::wstring& json, rapidjson::Document& request)
 {
-    return ParsePageRequest(json, request) && IsJsonString(&request, "opt") && IsJsonString(&request, "taskId");
+    if (!ParsePageRequest(json, request) || !IsJsonString(&request, "opt") || !IsJsonString(&request, "taskId")) {
+        return false;
+    }
+    if (request["taskId"].GetStringLength() > kMaxTaskIdBytes) {
+        TaskIdRefusals().Refused();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -36,6 +56,7 @@ void DlgMain::PushJsCall(WPARAM browserId, LPARAM calls)
     }
     JsAsyncCall call{static_cast<int>(browserId), std::move(owned)};
     if (!m_jsQueue->TryPush(call)) {
+        QueueRefusals().Refused();
         AnswerRefusedCall(call);
     }
 }

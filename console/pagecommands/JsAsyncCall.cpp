@@ -10,6 +10,17 @@ void VariantListRelease::operator()(std::vector<VARIANT>* list) const
     delete list;
 }
 
+size_t VariantListBytes(const std::vector<VARIANT>& list)
+{
+    size_t bytes = sizeof(list) + list.size() * sizeof(VARIANT);
+    for (const VARIANT& value : list) {
+        if (value.vt == VT_BSTR && value.bstrVal) {
+            bytes += SysStringByteLen(value.bstrVal);
+        }
+    }
+    return bytes;
+}
+
 std::wstring VariantText(const VARIANT& value)
 {
     if (value.vt != VT_BSTR || !value.bstrVal) {

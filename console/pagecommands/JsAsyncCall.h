@@ -17,6 +17,8 @@ struct JsAsyncCall {
     VariantList args;  // [0] callback id, [1] szReq, [2] szJson
 };
 
+// What a list holds in memory: the list and the texts of its strings.
+size_t VariantListBytes(const std::vector<VARIANT>& list);
 // The text of a VT_BSTR; empty for any other type.
 std::wstring VariantText(const VARIANT& value);
 // A list of one VT_BSTR holding the ANSI text as UTF-16; null when the text cannot be converted.

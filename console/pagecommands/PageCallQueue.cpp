@@ -4,20 +4,7 @@
 
 namespace {
 
-// What a call holds in memory: its list and the texts of its strings.
-size_t CallBytes(const JsAsyncCall& call)
-{
-    if (!call.args) {
-        return 0;
-    }
-    size_t bytes = sizeof(*call.args) + call.args->size() * sizeof(VARIANT);
-    for (const VARIANT& value : *call.args) {
-        if (value.vt == VT_BSTR && value.bstrVal) {
-            bytes += SysStringByteLen(value.bstrVal);
-        }
-    }
-    return bytes;
-}
+size_t CallBytes(const JsAsyncCall& call) { return call.args ? VariantListBytes(*call.args) : 0; }
 
 }  // namespace
 

@@ -32,6 +32,8 @@
 //                                     waits until no program holds the named event (a killed
 //                                     program's handles close only once Wine has seen it end);
 //                                     exit code 0 when it is gone
+//   ConsoleProbe answers <class> <ms> sends WM_NULL to the console's window of that class and
+//                                     prints "answered" when the window answered within ms
 #include <windows.h>
 
 #include <cstdio>
@@ -176,6 +178,17 @@ int PostToTitle(const wchar_t* title, UINT message, DWORD ms, WPARAM wParam, LPA
     return window && PostMessageW(window, message, wParam, lParam) ? 0 : 1;
 }
 
+int Answers(const wchar_t* className, DWORD ms)
+{
+    HWND window = WaitForWindow(className, ms);
+    DWORD_PTR result = 0;
+    if (!window || !SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ms, &result))
+        return 1;
+    std::printf("answered\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 int Click(const wchar_t* title, int x, int y, DWORD ms, const wchar_t* className)
 {
     HWND window = WaitForWindow(className, ms, title);
@@ -290,6 +303,8 @@ int wmain(int argc, wchar_t** argv)
         return PostToTitle(argv[2], wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10),
                            argc >= 6 ? wcstoul(argv[5], nullptr, 10) : 0,
                            argc == 7 ? static_cast<LPARAM>(wcstoull(argv[6], nullptr, 0)) : 0);
+    if (argc == 4 && wcscmp(argv[1], L"answers") == 0)
+        return Answers(argv[2], wcstoul(argv[3], nullptr, 10));
     if (argc == 5 && wcscmp(argv[1], L"settext") == 0)
         return SetText(argv[2], argv[3], wcstoul(argv[4], nullptr, 10));
     if (argc == 4 && wcscmp(argv[1], L"gone") == 0)
@@ -301,6 +316,6 @@ int wmain(int argc, wchar_t** argv)
                          " | postclass <class> <message> <ms> [wParam [lParam]]"
                          " | postwhile <shown class> <class> <message> <ms>"
                          " | click <title> <x> <y> <ms> [class] | posttitle <title> <message> <ms> [wParam [lParam]]"
-                         " | settext <class> <text> <ms> | gone <event name> <ms>\n");
+                         " | settext <class> <text> <ms> | answers <class> <ms> | gone <event name> <ms>\n");
     return 2;
 }

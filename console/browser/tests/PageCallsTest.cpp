@@ -2,8 +2,12 @@
 // fixed synchronous answer, asynchronous calls reaching the main window as WM_MAIN_JS_CALL.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "JsAsyncCall.h"
+#include "LogWriter.h"
 #include "LumoCEFProcessHandler.h"
 #include "LumoJSEvent.h"
 #include "OwnedMessage.h"
@@ -28,6 +32,24 @@ VARIANT Text(const wchar_t* text)
     value.vt = VT_BSTR;
     value.bstrVal = SysAllocString(text);
     return value;
+}
+
+std::string LogText()
+{
+    std::ifstream in(CLogWriter::Instance().CurrentPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Takes and frees every call waiting for the window; how many there were.
+size_t TakeWaitingCalls(HWND window)
+{
+    size_t taken = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_MAIN_JS_CALL, WM_MAIN_JS_CALL, PM_REMOVE)) {
+        VariantList copy(TakeOwnedCopy<std::vector<VARIANT>>(msg.message, msg.lParam).release());
+        taken += copy ? 1 : 0;
+    }
+    return taken;
 }
 
 class MessageWindow {
@@ -118,4 +140,34 @@ TEST(AsyncPageCall, WithoutAMainWindowNothingReachesThisThread)
     EXPECT_TRUE(events.OnAsyncJsCall(1, "f", args));
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
+}
+
+// A page calling faster than the main thread takes its calls: those waiting hold at most the bound's
+// bytes; the calls past it are refused, their values freed and the refusal logged, and taking a call
+// makes room for another.
+TEST(AsyncPageCall, CallsWaitingForTheMainWindowAreBounded)
+{
+    MessageWindow main;
+    CLumoJSEvent events;
+    events.SetMainWindow(main.hwnd());
+    const std::wstring large(256 * 1024, L'x');
+    const auto call = [&] {
+        std::vector<VARIANT> args = {Text(L"FrameCommand"), Text(large.c_str())};
+        EXPECT_TRUE(events.OnAsyncJsCall(12, "MatrixCommunicateAsyn", args));
+        return args[1].vt == VT_BSTR;  // the posted copy took the values; a refused call's were freed
+    };
+    const VariantList sample(new std::vector<VARIANT>{Text(L"FrameCommand"), Text(large.c_str())});
+    const size_t fits = kMaxWaitingPageCallBytes / VariantListBytes(*sample);
+    size_t handedOver = 0;
+    for (size_t i = 0; i < fits + 10; ++i) {
+        handedOver += call() ? 1 : 0;
+    }
+    EXPECT_EQ(fits, handedOver);
+    EXPECT_NE(std::string::npos, LogText().find("[JSCommand]page call not handed to the main window"));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, main.hwnd(), WM_MAIN_JS_CALL, WM_MAIN_JS_CALL, PM_REMOVE));
+    VariantList taken(TakeOwnedCopy<std::vector<VARIANT>>(msg.message, msg.lParam).release());
+    EXPECT_TRUE(call()) << "no room once a call was taken";
+    EXPECT_FALSE(call());
+    EXPECT_EQ(fits, TakeWaitingCalls(main.hwnd()));
 }

@@ -2,6 +2,7 @@
 #include <windowsx.h>
 #include <atomic>
 #include "PageFetch.h"
+#include "PageTraffic.h"
 #include "Records.h"
 #include "SubFrames.h"
 #include "Text.h"
@@ -85,10 +86,7 @@ public:
     void LoadURL(const CefString& url) override { m_core->Navigate(url.ToWString()); }
     void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int) override
     {
-        CefRefPtr<BrowserCore> core = m_core;
-        std::wstring text = code.ToWString();
-        std::string source = scriptUrl.empty() ? "script" : scriptUrl.ToString();
-        PostTo(TID_RENDERER, [core, text, source] { core->ExecuteInPage(text, source); });
+        m_core->ExecuteJavaScript(code.ToWString(), scriptUrl.empty() ? "script" : scriptUrl.ToString());
     }
     CefRefPtr<CefV8Context> GetV8Context() override
     {
@@ -98,7 +96,7 @@ public:
         }
         if (!RequireThread(TID_RENDERER, "CefFrame::GetV8Context"))
             return nullptr;
-        return m_core->PageContext().get();
+        return m_core->FrameContext().get();
     }
 
 private:
@@ -329,6 +327,7 @@ struct BrowserCore::Navigation {
     int id = 0;
     std::wstring url;
     FetchCancel fetches;  // the page's and its sub-frames' fetches
+    std::shared_ptr<PageScripts> scripts = std::make_shared<PageScripts>();
     PageDocument document;
     std::wstring title;
     std::shared_ptr<PageContent> page;
@@ -566,8 +565,29 @@ void BrowserCore::StartNavigation(const std::wstring& url, bool addToHistory)
         if (navigation->title.empty())
             navigation->title = navigation->url;
         navigation->page = self->ReadPage(navigation->document, navigation->url, navigation->title);
-        PostTo(TID_RENDERER, [self, navigation] { self->BuildPage(navigation); });
+        self->CommitPage(navigation);
     });
+}
+
+// TID_IO: the navigation's document arrived. The page shown so far is left (what of it still runs
+// ends), and code sent from now on is for this page: its building is posted under the lock, so
+// that such code reaches the renderer after it.
+void BrowserCore::CommitPage(std::shared_ptr<Navigation> navigation)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_closed || m_navigationId != navigation->id)
+        return;
+    if (m_committedPage)
+        m_committedPage->Leave();
+    m_committedPage = navigation->scripts;
+    CefRefPtr<BrowserCore> self = this;
+    PostTo(TID_RENDERER, [self, navigation] { self->BuildPage(navigation); });
+}
+
+std::shared_ptr<PageScripts> BrowserCore::CommittedPage()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_committedPage;
 }
 
 bool BrowserCore::IsCurrent(int navigationId)
@@ -583,7 +603,7 @@ void BrowserCore::BuildPage(std::shared_ptr<Navigation> navigation)
     ReleasePageContext();
     CefRefPtr<CefBrowser> browser = RendererSide();
     CefRefPtr<CefFrame> frame = MainFrame(true);
-    m_pageContext = new V8ContextImpl(browser, frame);
+    m_pageContext = new V8ContextImpl(browser, frame, navigation->scripts);
     m_pageContext->InitializePage(navigation->url, navigation->page);
     if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler())
         handler->OnContextCreated(browser, frame, m_pageContext.get());
@@ -703,6 +723,8 @@ void BrowserCore::FinishClose()
         m_closed = true;
         ++m_navigationId;
         CancelFetches(m_pageFetches);
+        if (m_committedPage)
+            m_committedPage->Leave();
         window = m_window;
         m_window = nullptr;
     }
@@ -736,12 +758,22 @@ bool BrowserCore::SendToRenderer(CefRefPtr<CefProcessMessage> message)
         RecordViolation("process message " + name + " sent to closed browser " + std::to_string(m_id));
         return false;
     }
+    TrafficPlace place = TakeTrafficPlace(TrafficDirection::ToRenderer, MessageBytes(message), "process message " + name);
+    if (!place)
+        return false;
     CefRefPtr<CefProcessMessage> copy = message->Copy();
     RecordEvent("message to renderer: " + name + " " + DescribeList(copy->GetArgumentList()));
     CefRefPtr<BrowserCore> self = this;
-    return CefPostTask(TID_RENDERER, CefCreateClosureTask([self, copy] {
+    std::shared_ptr<PageScripts> page = CommittedPage();
+    return CefPostTask(TID_RENDERER, CefCreateClosureTask([self, copy, page, place] {
         CefRefPtr<CefRenderProcessHandler> handler = RenderHandler();
-        if (self->IsClosed() || !handler || !handler->OnProcessMessageReceived(self->RendererSide(), PID_BROWSER, copy))
+        self->m_delivering = true;
+        self->m_deliveredFor = page;
+        bool handled = !self->IsClosed() && handler &&
+                       handler->OnProcessMessageReceived(self->RendererSide(), PID_BROWSER, copy);
+        self->m_delivering = false;
+        self->m_deliveredFor = nullptr;
+        if (!handled)
             RecordEvent("message not handled by the renderer: " + copy->GetName().ToString());
     }));
 }
@@ -755,10 +787,13 @@ bool BrowserCore::SendToBrowser(CefRefPtr<CefProcessMessage> message)
         RecordViolation("process message " + name + " sent from closed browser " + std::to_string(m_id));
         return false;
     }
+    TrafficPlace place = TakeTrafficPlace(TrafficDirection::ToBrowser, MessageBytes(message), "process message " + name);
+    if (!place)
+        return false;
     CefRefPtr<CefProcessMessage> copy = message->Copy();
     RecordEvent("message to browser: " + name + " " + DescribeList(copy->GetArgumentList()));
     CefRefPtr<BrowserCore> self = this;
-    return CefPostTask(TID_UI, CefCreateClosureTask([self, copy] {
+    return CefPostTask(TID_UI, CefCreateClosureTask([self, copy, place] {
         if (self->IsClosed() || !self->m_client->OnProcessMessageReceived(self->BrowserSide(), PID_RENDERER, copy))
             RecordEvent("message not handled by the browser: " + copy->GetName().ToString());
     }));
@@ -769,9 +804,27 @@ CefRefPtr<V8ContextImpl> BrowserCore::PageContext()
     return m_pageContext;
 }
 
-void BrowserCore::ExecuteInPage(const std::wstring& code, const std::string& sourceName)
+CefRefPtr<V8ContextImpl> BrowserCore::FrameContext()
 {
-    if (m_pageContext && !IsClosed())
+    if (m_delivering && (!m_pageContext || m_pageContext->Scripts() != m_deliveredFor))
+        return nullptr;
+    return m_pageContext;
+}
+
+void BrowserCore::ExecuteJavaScript(const std::wstring& code, const std::string& sourceName)
+{
+    TrafficPlace place = TakeTrafficPlace(TrafficDirection::ToRenderer, code.size() * sizeof(wchar_t), "script");
+    if (!place)
+        return;
+    CefRefPtr<BrowserCore> self = this;
+    std::shared_ptr<PageScripts> page = CommittedPage();
+    PostTo(TID_RENDERER, [self, page, code, sourceName, place] { self->ExecuteInPage(page, code, sourceName); });
+}
+
+void BrowserCore::ExecuteInPage(const std::shared_ptr<PageScripts>& page, const std::wstring& code,
+                                const std::string& sourceName)
+{
+    if (m_pageContext && m_pageContext->Scripts() == page && !IsClosed())
         m_pageContext->RunPageScript(code, sourceName);
 }
 

@@ -69,11 +69,16 @@ public:
     // Windowed browsers only (null otherwise): what the window shows, on the UI thread.
     PageView* View() { return m_view.get(); }
     void Repaint(bool whole, CefRect area = CefRect());
-    bool SendToRenderer(CefRefPtr<CefProcessMessage> message);
     bool SendToBrowser(CefRefPtr<CefProcessMessage> message);
+    // Messages and code sent to the renderer are for the page whose document arrived last; they run
+    // in that page only, while it is still the one shown and may run code.
+    bool SendToRenderer(CefRefPtr<CefProcessMessage> message);
+    void ExecuteJavaScript(const std::wstring& code, const std::string& sourceName);
     // Renderer thread only.
     CefRefPtr<V8ContextImpl> PageContext();
-    void ExecuteInPage(const std::wstring& code, const std::string& sourceName);
+    // The context a frame reports: while a message is delivered, none unless the page it was sent
+    // to is still the one shown.
+    CefRefPtr<V8ContextImpl> FrameContext();
     // TID_UI: a click on a block of the page: a link navigates (or runs its "javascript:" code), a
     // button runs its onclick code. Nothing for other blocks or a page no longer shown.
     void ActivateBlock(const std::shared_ptr<PageContent>& page, int index);
@@ -82,6 +87,7 @@ public:
 private:
     struct Navigation;
     void StartNavigation(const std::wstring& url, bool addToHistory);
+    void CommitPage(std::shared_ptr<Navigation> navigation);
     void BuildPage(std::shared_ptr<Navigation> navigation);
     void RunInlineScripts(const Navigation& navigation);
     void FinishNavigation(std::shared_ptr<Navigation> navigation);
@@ -90,6 +96,8 @@ private:
                                           const std::wstring& title);
     // Runs code in the page's heap on TID_RENDERER, while the page is still shown.
     void RunInPage(const std::shared_ptr<PageContent>& page, const std::wstring& code, const std::string& sourceName);
+    std::shared_ptr<PageScripts> CommittedPage();
+    void ExecuteInPage(const std::shared_ptr<PageScripts>& page, const std::wstring& code, const std::string& sourceName);
     void FinishClose();
     void NotifyLoadingState(bool loading);
 
@@ -107,10 +115,14 @@ private:
     bool m_loading = false;
     int m_navigationId = 0;
     FetchCancel m_pageFetches;  // of the page shown or loading now
+    std::shared_ptr<PageScripts> m_committedPage;  // of the page whose document arrived last
     std::wstring m_url;
     std::shared_ptr<PageContent> m_page;
     std::vector<std::wstring> m_history;
     int m_historyIndex = -1;
     CefRefPtr<V8ContextImpl> m_pageContext;  // renderer thread only
+    // Renderer thread only: whether a message is being delivered, and the page it was sent to.
+    bool m_delivering = false;
+    std::shared_ptr<PageScripts> m_deliveredFor;
     IMPLEMENT_REFCOUNTING(BrowserCore);
 };

@@ -12,10 +12,11 @@
 class V8ContextImpl;
 
 // The engine's own state behind every context: the heap, the handlers of its native functions, a
-// table (in the heap stash) keeping the objects that values outside the engine refer to, and the
-// readable content of the page its document shows.
+// table (in the heap stash) keeping the objects that values outside the engine refer to, the
+// readable content of the page its document shows and whether that page may still run code.
 struct JsHeap : std::enable_shared_from_this<JsHeap> {
     duk_context* ctx = nullptr;
+    std::shared_ptr<PageScripts> scripts;
     std::vector<CefRefPtr<CefV8Handler>> handlers;
     V8ContextImpl* owner = nullptr;  // cleared when the context object goes
     int nextRef = 1;

@@ -1,6 +1,7 @@
 #include "Records.h"
 #include <windows.h>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <vector>
 #include "LogSettings.h"
@@ -8,8 +9,14 @@
 #include "cef_testing.h"
 
 namespace {
+// The events a process records without end (every process message is one, with its values) are
+// kept newest first up to a bound: the oldest go.
+const size_t kMaxRecordedEvents = 65536;
+const size_t kMaxRecordedEventBytes = 8 * 1024 * 1024;
+
 std::mutex g_recordLock;
-std::vector<std::string> g_events;
+std::deque<std::string> g_events;
+size_t g_eventBytes = 0;
 std::vector<std::string> g_violations;
 
 const char* BaseName(const char* path)
@@ -36,6 +43,11 @@ void RecordEvent(const std::string& text)
 {
     std::lock_guard<std::mutex> guard(g_recordLock);
     g_events.push_back(text);
+    g_eventBytes += text.size();
+    while (g_events.size() > kMaxRecordedEvents || g_eventBytes > kMaxRecordedEventBytes) {
+        g_eventBytes -= g_events.front().size();
+        g_events.pop_front();
+    }
 }
 
 void RecordViolation(const std::string& text)
@@ -55,7 +67,7 @@ bool RequireThread(CefThreadId thread, const char* call)
 std::vector<std::string> CefTestEvents()
 {
     std::lock_guard<std::mutex> guard(g_recordLock);
-    return g_events;
+    return std::vector<std::string>(g_events.begin(), g_events.end());
 }
 
 std::vector<std::string> CefTestViolations()
@@ -68,6 +80,7 @@ void CefTestClearRecords()
 {
     std::lock_guard<std::mutex> guard(g_recordLock);
     g_events.clear();
+    g_eventBytes = 0;
     g_violations.clear();
 }
 

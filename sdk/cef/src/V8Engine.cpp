@@ -132,6 +132,16 @@ CefRefPtr<CefV8Exception> TakeException(duk_context* ctx)
     return new V8ExceptionImpl(TakeError(ctx));
 }
 
+// What code sent to a page that may no longer run any gets instead of running.
+const wchar_t kRefusedText[] = L"Error: the page runs no more scripts";
+
+CefRefPtr<CefV8Exception> RefusalException()
+{
+    ErrorData error;
+    error.message = kRefusedText;
+    return new V8ExceptionImpl(error);
+}
+
 enum class ValueKind { Undefined, Null, Bool, Number, String, Object };
 
 // A value as the C++ side keeps it: primitives copied out of the engine, objects as a reference in
@@ -491,6 +501,10 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(CefRefPtr<CefV8Con
         RecordViolation("CefV8Value::ExecuteFunction called outside any context");
         return nullptr;
     }
+    if (!m_heap->scripts->MayRun()) {
+        m_exception = RefusalException();
+        return nullptr;
+    }
     duk_context* ctx = m_heap->ctx;
     JsHeap& heap = *m_heap;
     int ref = m_value.ref;
@@ -702,10 +716,12 @@ CefRefPtr<CefV8Value> CreateInCurrentContext(const char* call, Fill fill)
 }
 }
 
-V8ContextImpl::V8ContextImpl(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame)
+V8ContextImpl::V8ContextImpl(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                             std::shared_ptr<PageScripts> scripts)
     : m_heap(std::make_shared<JsHeap>()), m_browser(browser), m_frame(frame)
 {
     m_heap->owner = this;
+    m_heap->scripts = std::move(scripts);
     m_heap->ctx = duk_create_heap(nullptr, nullptr, nullptr, m_heap.get(), FatalError);
     bool ready = Protected(m_heap->ctx, 0, 0, [](duk_context* ctx) -> duk_ret_t {
         duk_push_heap_stash(ctx);
@@ -722,19 +738,20 @@ V8ContextImpl::~V8ContextImpl()
     m_heap->owner = nullptr;
 }
 
+// A page left is no longer valid, as the engine releases a frame's context with its document.
 bool V8ContextImpl::IsValid()
 {
-    return m_attached;
+    return m_attached && !m_heap->scripts->Left();
 }
 
 CefRefPtr<CefBrowser> V8ContextImpl::GetBrowser()
 {
-    return m_attached ? m_browser : nullptr;
+    return IsValid() ? m_browser : nullptr;
 }
 
 CefRefPtr<CefFrame> V8ContextImpl::GetFrame()
 {
-    return m_attached ? m_frame : nullptr;
+    return IsValid() ? m_frame : nullptr;
 }
 
 CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal()
@@ -754,7 +771,7 @@ CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal()
 
 bool V8ContextImpl::Enter()
 {
-    if (!RequireThread(TID_RENDERER, "CefV8Context::Enter"))
+    if (!RequireThread(TID_RENDERER, "CefV8Context::Enter") || !IsValid())
         return false;
     g_contextStack.push_back(this);
     return true;
@@ -781,6 +798,10 @@ bool V8ContextImpl::Eval(const CefString& code, CefRefPtr<CefV8Value>& retval, C
 {
     if (!RequireThread(TID_RENDERER, "CefV8Context::Eval"))
         return false;
+    if (!m_heap->scripts->MayRun()) {
+        exception = RefusalException();
+        return false;
+    }
     ContextScope scope(this);
     JsHeap& heap = *m_heap;
     ValueData data;
@@ -797,6 +818,11 @@ void V8ContextImpl::Detach()
     m_attached = false;
     m_browser = nullptr;
     m_frame = nullptr;
+}
+
+const std::shared_ptr<PageScripts>& V8ContextImpl::Scripts() const
+{
+    return m_heap->scripts;
 }
 
 void V8ContextImpl::InitializePage(const std::wstring& url, std::shared_ptr<PageContent> page)
@@ -852,6 +878,8 @@ std::shared_ptr<PageContent> V8ContextImpl::Page() const
 
 bool V8ContextImpl::RunPageScript(const std::wstring& code, const std::string& sourceName)
 {
+    if (!m_heap->scripts->MayRun())
+        return false;
     ContextScope scope(this);
     duk_context* ctx = m_heap->ctx;
     if (RunProgram(ctx, code, sourceName, [](duk_context*) {}))
@@ -865,6 +893,10 @@ bool V8ContextImpl::RunPageScript(const std::wstring& code, const std::string& s
 
 bool V8ContextImpl::EvalToJson(const std::wstring& code, std::string& result)
 {
+    if (!m_heap->scripts->MayRun()) {
+        result = Utf16ToUtf8(kRefusedText);
+        return false;
+    }
     ContextScope scope(this);
     duk_context* ctx = m_heap->ctx;
     bool ok = RunProgram(ctx, code, "eval", [&](duk_context* c) {

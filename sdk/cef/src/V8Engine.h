@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include "PageContent.h"
+#include "ScriptBudget.h"
 #include "cef_browser.h"
 #include "cef_v8.h"
 
@@ -11,7 +12,7 @@ class V8ContextImpl;
 
 class V8ContextImpl : public CefV8Context {
 public:
-    V8ContextImpl(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
+    V8ContextImpl(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, std::shared_ptr<PageScripts> scripts);
     ~V8ContextImpl() override;
 
     bool IsValid() override;
@@ -25,12 +26,15 @@ public:
 
     // The page has gone (navigation or close): the context no longer belongs to a browser.
     void Detach();
+    // Whether its page may still run code (see PageScripts).
+    const std::shared_ptr<PageScripts>& Scripts() const;
     // Sets up window, document (showing page) and console, then runs every registered extension.
     void InitializePage(const std::wstring& url, std::shared_ptr<PageContent> page);
     // Runs one of the page's scripts; an uncaught error goes to the page's console and is recorded.
-    // False when the engine ended it (its budget ran out, or the scripts were stopped).
+    // False when the engine ended it (its budget ran out, or the scripts were stopped) or the page
+    // may no longer run code.
     bool RunPageScript(const std::wstring& code, const std::string& sourceName);
-    // The value of code as JSON; false with the error text when it threw.
+    // The value of code as JSON; false with the error text when it threw or was refused.
     bool EvalToJson(const std::wstring& code, std::string& result);
 
     const std::shared_ptr<JsHeap>& Heap() const { return m_heap; }

@@ -18,6 +18,8 @@ struct StoredValue {
     CefRefPtr<CefListValue> list;
 };
 
+size_t StoredBytes(const StoredValue& value);
+
 class BinaryValueImpl : public CefBinaryValue {
 public:
     BinaryValueImpl(const void* data, size_t size) : m_data((const char*)data, (const char*)data + size) {}
@@ -77,6 +79,14 @@ public:
         CefRefPtr<DictionaryValueImpl> copy = new DictionaryValueImpl();
         copy->m_values = m_values;
         return copy.get();
+    }
+
+    size_t Bytes() const
+    {
+        size_t bytes = sizeof(*this);
+        for (const auto& entry : m_values)
+            bytes += entry.first.length() * sizeof(wchar_t) + StoredBytes(entry.second);
+        return bytes;
     }
 
 private:
@@ -162,6 +172,14 @@ public:
         return value && value.get() != this && Set(index, VTYPE_LIST, [&](StoredValue& v) { v.list = value; });
     }
 
+    size_t Bytes() const
+    {
+        size_t bytes = sizeof(*this);
+        for (const StoredValue& value : m_values)
+            bytes += StoredBytes(value);
+        return bytes;
+    }
+
 private:
     bool InRange(int index) const { return index >= 0 && (size_t)index < m_values.size(); }
     bool Is(int index, CefValueType type) const { return InRange(index) && m_values[index].type == type; }
@@ -190,6 +208,25 @@ private:
     std::vector<StoredValue> m_values;
     IMPLEMENT_REFCOUNTING(ListValueImpl);
 };
+
+template <class Impl, class Value>
+size_t ValueBytes(const CefRefPtr<Value>& value)
+{
+    const Impl* impl = dynamic_cast<const Impl*>(value.get());
+    return impl ? impl->Bytes() : sizeof(Impl);
+}
+
+size_t StoredBytes(const StoredValue& value)
+{
+    size_t bytes = sizeof(value) + value.stringValue.length() * sizeof(wchar_t);
+    if (value.binary)
+        bytes += value.binary->GetSize();
+    if (value.dictionary)
+        bytes += ValueBytes<DictionaryValueImpl>(value.dictionary);
+    if (value.list)
+        bytes += ValueBytes<ListValueImpl>(value.list);
+    return bytes;
+}
 
 class ProcessMessageImpl : public CefProcessMessage {
 public:
@@ -246,6 +283,12 @@ CefRefPtr<CefListValue> CefListValue::Create()
 CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name)
 {
     return new ProcessMessageImpl(name, CefListValue::Create());
+}
+
+size_t MessageBytes(CefRefPtr<CefProcessMessage> message)
+{
+    return sizeof(ProcessMessageImpl) + message->GetName().length() * sizeof(wchar_t) +
+           ValueBytes<ListValueImpl>(message->GetArgumentList());
 }
 
 std::string DescribeList(CefRefPtr<CefListValue> list)

@@ -149,7 +149,7 @@ private:
     std::vector<SOCKET> m_taken;
 };
 
-TEST(EndlessPages, AnEndlessScriptEndsAtItsBudgetAndTheOtherPagesGoOn)
+TEST(EndlessPages, AnEndlessScriptEndsAtItsBudgetItsPageRunsNoMoreAndTheOtherPagesGoOn)
 {
     LayerSession session;
     OtherBrowser other(DataPage("<title>other</title><script>var answer = 42;</script>"));
@@ -165,9 +165,9 @@ TEST(EndlessPages, AnEndlessScriptEndsAtItsBudgetAndTheOtherPagesGoOn)
     EXPECT_EQ(std::vector<std::string>{"end 200"}, session.client->Loads());
     EXPECT_TRUE(WaitForEvent("script error: RangeError: execution timeout"));
     EXPECT_TRUE(WaitForEvent("console: Uncaught RangeError: execution timeout")) << "on the page's console";
-    // The next run of the page has a budget of its own.
-    EXPECT_TRUE(CefTestEvalInPage(session.BrowserId(), "6 * 7", answer)) << answer;
-    EXPECT_EQ("42", answer);
+    // A page that overran its budget runs nothing more.
+    EXPECT_FALSE(CefTestEvalInPage(session.BrowserId(), "6 * 7", answer));
+    EXPECT_EQ("Error: the page runs no more scripts", answer);
 }
 
 // However many scripts it has, a page holds the renderer thread for about one budget: none of its

@@ -14,6 +14,7 @@
 #include "LumoJSEvent.h"
 #include "OwnedMessage.h"
 #include "PageAddresses.h"
+#include "PageCommandRequest.h"
 #include "PageCommandSupport.h"
 #include "Settings.h"
 #include "SystemInfo.h"
@@ -405,6 +406,21 @@ TEST(PageCallFlood, APageCallingInALoopWaitsInABoundedQueueAndTheRestIsAnsweredA
     EXPECT_EQ(1u, main.environment.CountStarted("RefreshPendingNum"));
     EXPECT_EQ(bound / 3, main.window.GetQueuedStatistics().size());
     EXPECT_EQ(kCalls - bound + (bound + 1) / 3, answers.size());
+    EXPECT_NE(std::string::npos, LogText().find("[JSCommand]page call past the queue's bound, answered as failed"));
+}
+
+// The answer echoes the task id, a refused call's at once: a call whose id is past the bound is
+// dropped and logged.
+TEST_F(PageCommands, ACallWhoseTaskIdIsPastItsBoundIsDropped)
+{
+    for (size_t bytes : {kMaxTaskIdBytes, kMaxTaskIdBytes + 1}) {
+        const std::wstring taskId(bytes, L'7');
+        PostFrameCommand(main.hwnd(), L"{\"opt\":\"RequestSysInfo\",\"taskId\":\"" + taskId + L"\"}");
+        ASSERT_TRUE(main.window.RunNextPageCall());
+    }
+    ASSERT_EQ(1u, Answers());
+    EXPECT_EQ(std::string(kMaxTaskIdBytes, '7'), Member(LastAnswer(), "taskId"));
+    EXPECT_NE(std::string::npos, LogText().find("[JSCommand]page command with a task id past its bound, dropped"));
 }
 
 // The statistics queue fills at one record per page call and empties at one per 3 s: a page's
