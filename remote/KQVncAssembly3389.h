@@ -9,7 +9,7 @@
 class CKQVncAssembly3389 : public CKQVncAssemblyBase {
 public:
     ~CKQVncAssembly3389() override = default;
-    bool Launch(const rapidjson::Document& request) override;
+    bool Launch(const rapidjson::Document& request, ILaunchFailureView& failureView) override;
 };
 
 // Host, port and user name of the file, in the ANSI code page in which it is written.

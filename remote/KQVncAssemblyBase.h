@@ -4,12 +4,15 @@
 
 #include <rapidjson/document.h>
 
+#include "LaunchFailureView.h"
+
 class CKQVncAssemblyBase {
 public:
     virtual ~CKQVncAssemblyBase() = default;
     // Starts the session the page command asks for (its object "param"); true when the
-    // connection was started, or in copy mode when the code was copied.
-    virtual bool Launch(const rapidjson::Document& request) = 0;
+    // connection was started, or in copy mode when the code was copied. A failure text the web
+    // service gave goes to failureView.
+    virtual bool Launch(const rapidjson::Document& request, ILaunchFailureView& failureView) = 0;
 
     std::string GetName() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }

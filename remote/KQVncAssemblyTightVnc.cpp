@@ -6,11 +6,11 @@
 #include "RemoteToolCommand.h"
 #include "StartupContext.h"
 
-bool CKQVncAssemblyTightVnc::Launch(const rapidjson::Document& request)
+bool CKQVncAssemblyTightVnc::Launch(const rapidjson::Document& request, ILaunchFailureView& failureView)
 {
     std::string machineCode, password, relayHost;
     bool copyMode = false;
-    if (!FetchRemoteCode(request, machineCode, password, copyMode, relayHost))
+    if (!FetchRemoteCode(request, machineCode, password, copyMode, relayHost, failureView))
         return false;
     if (copyMode)
         return true;
