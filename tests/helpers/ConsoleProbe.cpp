@@ -28,6 +28,13 @@
 //   ConsoleProbe settext <class> <text> <ms>
 //                                     sets the text of the first visible edit of the console's
 //                                     window of that class, as typing it would
+//   ConsoleProbe flood <class> <message> <count> <ms> [wParam]
+//                                     like postclass, count times as fast as the queue takes them;
+//                                     exit code 0 when all were posted within ms
+//   ConsoleProbe answers <class> <ms>  sends WM_NULL to the console's window of that class; exit
+//                                     code 0 when it answered within ms
+//   ConsoleProbe count <class>        prints how many top-level windows of that class the process
+//                                     of the console's main window has
 #include <windows.h>
 
 #include <cstdio>
@@ -154,6 +161,63 @@ int PostToClass(const wchar_t* className, UINT message, DWORD ms, WPARAM wParam,
     return PostMessageW(window, message, wParam, lParam) ? 0 : 1;
 }
 
+int Flood(const wchar_t* className, UINT message, int count, DWORD ms, WPARAM wParam)
+{
+    HWND window = WaitForWindow(className, ms);
+    if (!window)
+        return 1;
+    const ULONGLONG end = GetTickCount64() + ms;
+    for (int posted = 0; posted < count;) {
+        if (PostMessageW(window, message, wParam, 0)) {
+            ++posted;
+        } else if (!IsWindow(window) || GetTickCount64() >= end) {
+            std::printf("posted %d\n", posted);
+            return 1;
+        } else {
+            Sleep(1);  // the queue is full for now
+        }
+    }
+    std::printf("posted %d\n", count);
+    return 0;
+}
+
+int Answers(const wchar_t* className, DWORD ms)
+{
+    HWND window = WaitForWindow(className, ms);
+    DWORD_PTR result = 0;
+    return window && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ms, &result) ? 0 : 1;
+}
+
+struct ClassCount {
+    const wchar_t* className;
+    DWORD process;
+    int windows;
+};
+
+BOOL CALLBACK CountWindow(HWND window, LPARAM context)
+{
+    auto* count = reinterpret_cast<ClassCount*>(context);
+    wchar_t className[256] = {};
+    GetClassNameW(window, className, 256);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == count->process && wcscmp(className, count->className) == 0)
+        ++count->windows;
+    return TRUE;
+}
+
+int Count(const wchar_t* className)
+{
+    HWND main = FindWindowW(L"DlgMain", kTitle);
+    if (!main)
+        return 1;
+    ClassCount count = {className, 0, 0};
+    GetWindowThreadProcessId(main, &count.process);
+    EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
+    std::printf("%d\n", count.windows);
+    return 0;
+}
+
 int PostWhileShown(const wchar_t* shownClass, const wchar_t* className, UINT message, DWORD ms)
 {
     if (!WaitForWindow(shownClass, ms))
@@ -273,6 +337,13 @@ int wmain(int argc, wchar_t** argv)
                            argc == 7 ? static_cast<LPARAM>(wcstoull(argv[6], nullptr, 0)) : 0);
     if (argc == 5 && wcscmp(argv[1], L"settext") == 0)
         return SetText(argv[2], argv[3], wcstoul(argv[4], nullptr, 10));
+    if ((argc == 6 || argc == 7) && wcscmp(argv[1], L"flood") == 0)
+        return Flood(argv[2], wcstoul(argv[3], nullptr, 10), _wtoi(argv[4]), wcstoul(argv[5], nullptr, 10),
+                     argc == 7 ? wcstoul(argv[6], nullptr, 10) : 0);
+    if (argc == 4 && wcscmp(argv[1], L"answers") == 0)
+        return Answers(argv[2], wcstoul(argv[3], nullptr, 10));
+    if (argc == 3 && wcscmp(argv[1], L"count") == 0)
+        return Count(argv[2]);
     if (argc >= 3 && wcscmp(argv[1], L"keep") == 0)
         return Keep(std::vector<std::wstring>(argv + 2, argv + argc));
     std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
@@ -280,6 +351,7 @@ int wmain(int argc, wchar_t** argv)
                          " | postclass <class> <message> <ms> [wParam [lParam]]"
                          " | postwhile <shown class> <class> <message> <ms>"
                          " | click <title> <x> <y> <ms> [class] | posttitle <title> <message> <ms> [wParam [lParam]]"
-                         " | settext <class> <text> <ms>\n");
+                         " | settext <class> <text> <ms> | flood <class> <message> <count> <ms> [wParam]"
+                         " | answers <class> <ms> | count <class>\n");
     return 2;
 }
