@@ -371,8 +371,7 @@ void DlgMain::RunLoadingWindow(const LoadingWindowRequest& request)
     HWND window = IsWindow(m_hWnd) ? loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize)
                                    : nullptr;
     if (!window) {
-        m_loading.Drop(request.served);
-        return;
+        return;  // no window will serve its request
     }
     // The outcome of the request it serves may have come already.
     SendLoadingOutcome(window, m_loading.Opened(window, request.served));

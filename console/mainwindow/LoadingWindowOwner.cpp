@@ -45,14 +45,6 @@ LoadingOutcome CLoadingWindowOwner::Opened(HWND window, uint64_t request)
     return outcome;
 }
 
-void CLoadingWindowOwner::Drop(uint64_t request)
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_arrived.request == request) {
-        m_arrived = PendingRequest();
-    }
-}
-
 void CLoadingWindowOwner::Closed(HWND window)
 {
     std::lock_guard<std::mutex> hold(m_lock);

@@ -5,7 +5,7 @@
 // request. The request's outcome (the gate's answer, the viewer's start, the server launch's success
 // or failure text) then reaches only that window: never one the operator has closed since, nor one
 // that another request opened; an outcome that comes before its window is given to the window as
-// it opens. A request whose window never opens is dropped, so no later window takes it for its own.
+// it opens. A request whose window never opens is dropped: no later window takes it for its own.
 #include <windows.h>
 
 #include <cstdint>
@@ -29,14 +29,14 @@ public:
     // waiting then was never handled, and no window will serve it. One already handled stays.
     void Withdraw(uint64_t request);
     // Main thread, as WM_MAIN_SHOW_LOADING is handled: the oldest waiting request of that kind is
-    // the one the message carries, and its window is the next to open; one that was to open before
-    // it and has not is dropped, and the standing window serves nothing more (it is being replaced).
-    // 0 when no request of that kind waits.
+    // the one the message carries; it waits no more, and only the window opened for it may serve
+    // it. One that arrived before it and whose window has not opened (it could not be made, or it
+    // was replaced first) is dropped, and the standing window serves nothing more (it is being
+    // replaced). 0 when no request of that kind waits.
     uint64_t Arrived(LoadingKind kind);
-    // Main thread: the window of the request that arrived stands. The outcome to give it at once.
+    // Main thread: the window opened for the request that arrived stands. The outcome to give it at
+    // once.
     LoadingOutcome Opened(HWND window, uint64_t request);
-    // Main thread: the window of the request that arrived could not be made; the request is dropped.
-    void Drop(uint64_t request);
     // Main thread, once the window's modal loop ended.
     void Closed(HWND window);
     // Any thread: the request's window while it stands, to which the caller sends the outcome. Null

@@ -19,7 +19,7 @@ constexpr LoadingKind kForeign = LoadingKind::Unrequested;
 
 // One step over requests named 'A', 'B', 'C' and windows 1 and 2, with what it should give.
 struct Step {
-    enum Op { Request, Withdraw, Arrive, Open, Drop, Destroy, Close, Settle, Current } op;
+    enum Op { Request, Withdraw, Arrive, Open, Destroy, Close, Settle, Current } op;
     char request = 0;      // Request, Withdraw, Settle; Arrive: the request carried ('-' none)
     LoadingKind kind = kServer;
     int window = 0;        // Open, Destroy, Close; Settle and Current: the window given (0 none)
@@ -32,7 +32,6 @@ Step Withdraw(char request) { return {Step::Withdraw, request}; }
 Step Arrive(LoadingKind kind, char carried) { return {Step::Arrive, carried, kind}; }
 // The window of the last arrival stands; it is given that outcome at once.
 Step Open(int window, LoadingOutcome given = {}) { return {Step::Open, 0, kServer, window, given}; }
-Step Drop() { return {Step::Drop}; }
 // The window is gone, its loop not ended yet.
 Step Destroy(int window) { return {Step::Destroy, 0, kServer, window}; }
 // Its loop ended.
@@ -92,9 +91,6 @@ std::string RunSteps(const std::vector<Step>& steps)
             }
             break;
         }
-        case Step::Drop:
-            owner.Drop(arrived);
-            break;
         case Step::Destroy:
             DestroyWindow(windows[step.window]);
             break;
@@ -151,10 +147,10 @@ TEST(LoadingWindowOwner, RulesOverRequestsWindowsAndOutcomes)
         {"a withdraw after the message was handled leaves the request to its window",
          {Req('A', kGate), Arrive(kGate, 'A'), Withdraw('A'), Open(1), Settle('A', kClose, 1)}},
         {"a request whose window could not be made is dropped: the next window serves the next request",
-         {Req('A', kServer), Arrive(kServer, 'A'), Drop(), Settle('A', kClose, 0), Req('B', kServer),
-          Arrive(kServer, 'B'), Open(1), Settle('A', kClose, 0), Settle('B', kSuccess, 1)}},
-        {"a dropped request is not taken up by a window that opens for nobody",
-         {Req('A', kServer), Arrive(kServer, 'A'), Drop(), Arrive(kServer, '-'), Open(1), Settle('A', kSuccess, 0)}},
+         {Req('A', kServer), Arrive(kServer, 'A'), Settle('A', kClose, 0), Req('B', kServer), Arrive(kServer, 'B'),
+          Open(1), Settle('A', kClose, 0), Settle('B', kSuccess, 1)}},
+        {"a request whose window could not be made is not taken up by a window that opens for nobody",
+         {Req('A', kServer), Arrive(kServer, 'A'), Arrive(kServer, '-'), Open(1), Settle('A', kSuccess, 0)}},
         {"a message no request made opens a window that serves none",
          {Req('A', kServer), Arrive(kForeign, '-'), Open(1), Current(1), Settle('A', kFailed, 0), Arrive(kServer, 'A'),
           Destroy(1), Close(1), Open(2, kFailed), Settle('A', kSuccess, 2)}},
