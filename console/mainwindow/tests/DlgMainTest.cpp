@@ -363,51 +363,6 @@ TEST(MainWindowMessages, ThousandsOfDialogRequestsNeverRunOneLoopInsideAnother)
     EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
 }
 
-namespace {
-
-// Refuses the creation of every loading window of this thread.
-LRESULT CALLBACK RefuseLoadingWindows(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HCBT_CREATEWND) {
-        wchar_t name[64] = {};
-        GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
-        if (wcscmp(name, L"CLoadingDlg") == 0) {
-            return 1;
-        }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-}  // namespace
-
-TEST(MainWindowMessages, ALoadingRequestWhoseWindowCouldNotBeMadeIsServedByNoLaterWindow)
-{
-    MainWindowUnderTest main;
-    HHOOK refusal = SetWindowsHookExW(WH_CBT, RefuseLoadingWindows, nullptr, GetCurrentThreadId());
-    ASSERT_NE(nullptr, refusal);
-    const uint64_t refused = main.window.ShowServerLoading(false);
-    PumpMessages(100);
-    UnhookWindowsHookEx(refusal);
-    ASSERT_EQ(nullptr, FindWindowW(L"CLoadingDlg", nullptr));
-    const uint64_t next = main.window.ShowServerLoading(false);
-    HWND standing = nullptr;
-    bool stayed = false;
-    RunWhenWindowAppears(L"CLoadingDlg", [&](HWND window) {
-        standing = window;
-        // The refused launch's success comes late; the next launch's own comes after.
-        main.window.ConfirmServerLoading(refused);
-        RunSoon([&] {
-            stayed = IsWindow(standing);
-            main.window.ConfirmServerLoading(next);
-        }, 200);
-    });
-    PumpMessages(800);
-    ASSERT_NE(nullptr, standing);
-    EXPECT_TRUE(stayed) << "the refused launch's success closed the next launch's window";
-    EXPECT_FALSE(IsWindow(standing)) << "its own success did not close it";
-    EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
-}
-
 TEST(MainWindowNotifications, RefreshClicksRefreshOncePerFourSecondsOfTheTickCount)
 {
     MainWindowUnderTest main;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <functional>
 #include <thread>
 
@@ -68,6 +69,28 @@ protected:
     {
         const auto queued = main.window.GetQueuedStatistics();
         return queued.empty() ? std::string() : queued.back();
+    }
+    // Once the next loading window stands, the other launches' successes come, then its own
+    // launch's: only that one closes it.
+    void ExpectOnlyItsOwnSuccessClosesTheNextWindow(uint64_t own, const std::vector<uint64_t>& others)
+    {
+        HWND standing = nullptr;
+        bool stayed = false;
+        RunWhenWindowAppears(L"CLoadingDlg", [&](HWND window) {
+            standing = window;
+            for (uint64_t other : others) {
+                main.window.ConfirmServerLoading(other);
+            }
+            RunSoon([&] {
+                stayed = IsWindow(standing);
+                main.window.ConfirmServerLoading(own);
+            }, 200);
+        });
+        PumpMessages(800);
+        ASSERT_NE(nullptr, standing);
+        EXPECT_TRUE(stayed) << "another launch's success closed the window";
+        EXPECT_FALSE(IsWindow(standing)) << "its own success did not close it";
+        EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
     }
     MainWindowUnderTest main;
 };
@@ -514,23 +537,38 @@ TEST_F(PageCommands, ASuccessReachesOnlyTheLoadingWindowOfItsOwnLaunch)
     PumpMessages(300);
     ASSERT_EQ(nullptr, main.window.GetLoadingWindow());
     const uint64_t second = main.window.ShowServerLoading(false);
-    HWND standing = nullptr;
-    bool stayed = false;
-    RunWhenWindowAppears(L"CLoadingDlg", [&](HWND window) {
-        standing = window;
-        // The first launch's success and one that names no launch come late.
-        main.window.ConfirmServerLoading(first);
-        main.window.ConfirmServerLoading(second + 5);
-        RunSoon([&] {
-            stayed = IsWindow(standing);
-            main.window.ConfirmServerLoading(second);
-        }, 200);
-    });
-    PumpMessages(800);
-    ASSERT_NE(nullptr, standing);
-    EXPECT_TRUE(stayed) << "another launch's success closed the window";
-    EXPECT_FALSE(IsWindow(standing)) << "its own success did not close it";
-    EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
+    // The first launch's success and one that names no launch come late.
+    ExpectOnlyItsOwnSuccessClosesTheNextWindow(second, {first, second + 5});
+}
+
+namespace {
+
+// Refuses the creation of every loading window of this thread.
+LRESULT CALLBACK RefuseLoadingWindows(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        wchar_t name[64] = {};
+        GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+        if (wcscmp(name, L"CLoadingDlg") == 0) {
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(PageCommands, ALaunchWhoseLoadingWindowCouldNotBeMadeIsServedByNoLaterWindow)
+{
+    HHOOK refusal = SetWindowsHookExW(WH_CBT, RefuseLoadingWindows, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, refusal);
+    const uint64_t refused = main.window.ShowServerLoading(false);
+    PumpMessages(100);
+    UnhookWindowsHookEx(refusal);
+    ASSERT_EQ(nullptr, FindWindowW(L"CLoadingDlg", nullptr));
+    const uint64_t next = main.window.ShowServerLoading(false);
+    // The refused launch's success comes late.
+    ExpectOnlyItsOwnSuccessClosesTheNextWindow(next, {refused});
 }
 
 TEST_F(PageCommands, AFailureTextReachesOnlyTheLoadingWindowOfItsOwnLaunch)
