@@ -1,5 +1,7 @@
 #include "LoadingOutcome.h"
 
+#include <memory>
+
 #include "LogWriter.h"
 #include "OwnedMessage.h"
 #include "WindowMessages.h"
