@@ -95,7 +95,8 @@ std::wstring RemoteDesktopFilePath()
     return AnsiToWideString(exeDir.substr(0, 1)) + L":\\TesselMgr.rdp";
 }
 
-bool CKQVncAssembly3389::Launch(const rapidjson::Document& request, bool /*copyMode*/)
+// Has no copy mode, and its failures come from no web service: nothing goes to the loading window.
+bool CKQVncAssembly3389::Launch(const rapidjson::Document& request, bool /*copyMode*/, ILaunchFailureView&)
 {
     const rapidjson::Value* param = RequestParam(request);
     if (!FindJsonMember(param, "gid"))

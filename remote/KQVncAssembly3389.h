@@ -10,7 +10,7 @@ class CKQVncAssembly3389 : public CKQVncAssemblyBase {
 public:
     ~CKQVncAssembly3389() override = default;
     // Has no copy mode: it always starts the client.
-    bool Launch(const rapidjson::Document& request, bool copyMode) override;
+    bool Launch(const rapidjson::Document& request, bool copyMode, ILaunchFailureView& failureView) override;
 };
 
 // Host, port and user name of the file, in the ANSI code page in which it is written.

@@ -6,10 +6,10 @@
 #include "RemoteToolCommand.h"
 #include "StartupContext.h"
 
-bool CKQVncAssemblyTightVnc::Launch(const rapidjson::Document& request, bool copyMode)
+bool CKQVncAssemblyTightVnc::Launch(const rapidjson::Document& request, bool copyMode, ILaunchFailureView& failureView)
 {
     std::string machineCode, password, relayHost;
-    if (!FetchRemoteCode(request, copyMode, machineCode, password, relayHost))
+    if (!FetchRemoteCode(request, copyMode, machineCode, password, relayHost, failureView))
         return false;
     if (copyMode)
         return true;

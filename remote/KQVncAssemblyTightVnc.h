@@ -7,5 +7,5 @@
 class CKQVncAssemblyTightVnc : public CKQVncAssemblyBase {
 public:
     ~CKQVncAssemblyTightVnc() override = default;
-    bool Launch(const rapidjson::Document& request, bool copyMode) override;
+    bool Launch(const rapidjson::Document& request, bool copyMode, ILaunchFailureView& failureView) override;
 };

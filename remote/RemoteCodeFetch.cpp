@@ -7,19 +7,10 @@
 #include "ConsoleWindowNames.h"
 #include "JsonAccess.h"
 #include "KQVncAssemblyBase.h"
-#include "LogWriter.h"
-#include "OwnedMessage.h"
 #include "RemoteWindowMessages.h"
 #include "WebApiClient.h"
 
 namespace {
-
-bool IsOwnWindow(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process == GetCurrentProcessId();
-}
 
 bool PutOnOpenClipboard(const std::string& text)
 {
@@ -59,28 +50,8 @@ void PostRemoteCodeResult(bool ok)
         PostMessageW(mainWindow, WM_MAIN_REMOTE_CODE_RESULT, ok ? 1 : 0, 0);
 }
 
-void ShowLoadingFailure(const std::string& errorText)
-{
-    // Only this console's own window: the text's address means nothing to another program.
-    HWND loading = FindWindowW(nullptr, kServerLoadingTitle);
-    if (!loading || !IsOwnWindow(loading))
-        return;
-    auto* text = new std::string(errorText);
-    // The window reads only a text noted in the process's record as lent with the message.
-    NoteHandedOutPointer(WM_LOADING_FAILED, text->c_str());
-    DWORD_PTR result = 0;
-    if (SendMessageTimeoutW(loading, WM_LOADING_FAILED, 0, reinterpret_cast<LPARAM>(text->c_str()),
-                            SMTO_BLOCK | SMTO_ABORTIFHUNG, kLoadingSendTimeoutMs, &result)) {
-        ForgetHandedOutPointer(WM_LOADING_FAILED, text->c_str());
-        delete text;
-        return;
-    }
-    // A message that timed out may still be handled later: its text stays valid and lent for good.
-    WriteLog("[KQvnc]加载窗口未响应");
-}
-
 bool FetchRemoteCode(const rapidjson::Document& request, bool copyMode, std::string& machineCode,
-                     std::string& password, std::string& relayHost)
+                     std::string& password, std::string& relayHost, ILaunchFailureView& failureView)
 {
     machineCode.clear();
     password.clear();
@@ -104,7 +75,7 @@ bool FetchRemoteCode(const rapidjson::Document& request, bool copyMode, std::str
         return ok;
     }
     if (!error.empty())
-        ShowLoadingFailure(error);
+        failureView.ShowFailure(error);
     PostRemoteCodeResult(false);
     return false;
 }

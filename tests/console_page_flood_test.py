@@ -59,9 +59,9 @@ def command_line(pid):
 
 
 def main_window_answers():
-    answered = subprocess.run([peerkit.WINE64, PROBE, "answers", "DlgMain", "5000"], stdout=subprocess.PIPE,
+    answered = subprocess.run([peerkit.WINE64, PROBE, "answers", "DlgMain", "5000"], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL, timeout=60)
-    return b"answered" in answered.stdout
+    return answered.returncode == 0
 
 
 def console_log(folder):

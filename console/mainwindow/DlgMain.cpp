@@ -24,6 +24,15 @@ constexpr int kDialogSize = 135;
 // The account pop-up stands beside the left bar.
 constexpr int kLeftBarWidth = 60;
 
+// A dialog asked for again comes to the front.
+void BringForward(HWND window)
+{
+    if (IsWindow(window)) {
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        SetForegroundWindow(window);
+    }
+}
+
 // Which request's window WM_MAIN_SHOW_LOADING opens.
 LoadingKind LoadingKindOf(WPARAM wParam, bool withGateRequest)
 {
@@ -291,43 +300,85 @@ void DlgMain::ShowDashboardAndRefresh()
 void DlgMain::ShowAboutDlg(bool& handled)
 {
     handled = true;
-    CAboutDlg about;
-    about.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
-    about.ShowModal();
+    ShowSmallDialog<CAboutDlg>(m_aboutSlot);
 }
 
 void DlgMain::ShowFeedBackDlg(bool& handled)
 {
     handled = true;
-    CFeedBackDlg feedback;
-    feedback.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
-    feedback.ShowModal();
+    ShowSmallDialog<CFeedBackDlg>(m_feedbackSlot);
+}
+
+template <typename Dialog>
+void DlgMain::ShowSmallDialog(SmallDialogSlot& slot)
+{
+    if (slot.running) {
+        BringForward(slot.window);
+        return;
+    }
+    slot.running = true;
+    Dialog dialog;
+    slot.window = dialog.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+    if (slot.window) {
+        dialog.ShowModal();
+    }
+    slot = SmallDialogSlot();
 }
 
 LRESULT DlgMain::ShowLoadingDlg(WPARAM wParam, LPARAM lParam)
 {
-    // With wParam 1 the request is lent by the sender, who waits until the window has closed.
-    const std::string* request = wParam == 1 ? VouchedPointer<std::string>(WM_MAIN_SHOW_LOADING, lParam) : nullptr;
-    if (wParam == 1 && lParam && !request) {
+    // With wParam 1 the request is lent by the sender for the length of this call only.
+    const std::string* gateRequest = wParam == 1 ? VouchedPointer<std::string>(WM_MAIN_SHOW_LOADING, lParam) : nullptr;
+    if (wParam == 1 && lParam && !gateRequest) {
         return 0;
     }
-    if (HWND open = m_loading.Current()) {
-        ::SendMessageW(open, WM_CLOSE, 0, 0);
+    LoadingWindowRequest request;
+    request.mode = wParam;
+    request.copyFlag = wParam == 0 ? lParam : 0;
+    if (gateRequest) {
+        request.gateRequest = *gateRequest;
     }
+    request.served = m_loading.Arrived(LoadingKindOf(wParam, gateRequest != nullptr));
+    m_nextLoading = std::move(request);
+    if (m_loadingLoopRuns) {
+        // A loop inside the standing window's would nest without bound as requests repeat: the
+        // standing window closes, and the new one opens once its loop has ended.
+        if (HWND standing = m_loading.Current()) {
+            ::SendMessageW(standing, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    }
+    m_loadingLoopRuns = true;
+    while (m_nextLoading) {
+        const LoadingWindowRequest next = std::move(*m_nextLoading);
+        m_nextLoading.reset();
+        RunLoadingWindow(next);
+    }
+    m_loadingLoopRuns = false;
+    return 0;
+}
+
+void DlgMain::RunLoadingWindow(const LoadingWindowRequest& request)
+{
     CLoadingDlg loading;
-    LoadingRetryData data = {request ? request->data() : nullptr, request ? static_cast<int>(request->size()) : 0};
-    loading.Configure(wParam, wParam == 1 ? (request ? reinterpret_cast<LPARAM>(&data) : 0) : lParam, m_hWnd);
-    HWND window = loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+    LoadingRetryData data = {nullptr, 0};
+    LPARAM form = request.copyFlag;
+    if (request.gateRequest) {
+        data = {request.gateRequest->data(), static_cast<int>(request.gateRequest->size())};
+        form = reinterpret_cast<LPARAM>(&data);
+    }
+    loading.Configure(request.mode, form, m_hWnd);
+    // Once the main window has gone (closed while a loop above this one ran), none opens: without
+    // its owner it would hold the process.
+    HWND window = IsWindow(m_hWnd) ? loading.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize)
+                                   : nullptr;
     if (!window) {
-        return 0;
+        return;  // no window will serve its request
     }
     // The outcome of the request it serves may have come already.
-    if (const UINT outcome = m_loading.Opened(window, LoadingKindOf(wParam, request != nullptr))) {
-        ::PostMessageW(window, outcome, 0, 0);
-    }
+    SendLoadingOutcome(window, m_loading.Opened(window, request.served));
     loading.ShowModal();
     m_loading.Closed(window);
-    return 0;
 }
 
 void DlgMain::Notify(UiLib::TNotifyUI& msg)

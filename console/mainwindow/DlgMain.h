@@ -122,8 +122,10 @@ public:
     // Opens the loading window in server mode and gives it 500 ms to stand; the result names it
     // for ConfirmServerLoading.
     uint64_t ShowServerLoading(bool copyMode);
-    // Tells that loading window the launch succeeded, as soon as it stands; nothing when it has gone.
+    // Tells that loading window the launch succeeded, or shows it the failure text, as soon as it
+    // stands; nothing when it has gone.
     void ConfirmServerLoading(uint64_t loading);
+    void FailServerLoading(uint64_t loading, const std::string& text);
     void SendPerformanceToken(const std::string& serverCode);
     // Fetches the pending counters on a thread of its own; a call while that fetch runs makes one
     // more fetch after it.
@@ -151,6 +153,23 @@ private:
     void ShowDashboardAndRefresh();
     void ShowAboutDlg(bool& handled);
     void ShowFeedBackDlg(bool& handled);
+    // One about or one feedback dialog stands at a time: a request while its loop runs brings it
+    // forward rather than running another loop inside that one.
+    struct SmallDialogSlot {
+        bool running = false;
+        HWND window = nullptr;
+    };
+    template <typename Dialog>
+    void ShowSmallDialog(SmallDialogSlot& slot);
+    // What a WM_MAIN_SHOW_LOADING asked for, kept until its window opens: the message's mode and
+    // copy flag, a copy of the gate request it lent, and the owner's request it carries (0: none).
+    struct LoadingWindowRequest {
+        WPARAM mode = 0;
+        LPARAM copyFlag = 0;
+        std::optional<std::string> gateRequest;
+        uint64_t served = 0;
+    };
+    void RunLoadingWindow(const LoadingWindowRequest& request);
     void PushJsCall(WPARAM browserId, LPARAM calls);
     // A call past the queue's bound: a FrameCommand is answered as failed, anything else dropped.
     void AnswerRefusedCall(const JsAsyncCall& call);
@@ -213,7 +232,7 @@ private:
     // Gate handler and client remote launches.
     // Sends outcome to the loading window of that request; true when it was open. A window that
     // has yet to open gets it as it opens.
-    bool SettleLoadingWindow(uint64_t loading, UINT outcome);
+    bool SettleLoadingWindow(uint64_t loading, const LoadingOutcome& outcome);
     // The last gate request pending again from now (a retry asks once more).
     void RenewRemoteSession();
     void StartForwardedLaunch(int toolType, const std::string& code);
@@ -231,6 +250,11 @@ private:
 
     IMainWindowEnvironment& m_environment;
     CLoadingWindowOwner m_loading;
+    // Main thread: whether a loading window's loop runs, and the request to open once it ends.
+    bool m_loadingLoopRuns = false;
+    std::optional<LoadingWindowRequest> m_nextLoading;
+    SmallDialogSlot m_aboutSlot;
+    SmallDialogSlot m_feedbackSlot;
     HANDLE m_hRefreshEvent = nullptr;
     CRITICAL_SECTION m_webTokenLock;
     std::string m_webToken;

@@ -58,11 +58,11 @@ void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
 
 HWND DlgMain::GetLoadingWindow() { return m_loading.Current(); }
 
-bool DlgMain::SettleLoadingWindow(uint64_t loading, UINT outcome)
+bool DlgMain::SettleLoadingWindow(uint64_t loading, const LoadingOutcome& outcome)
 {
     HWND window = m_loading.Settle(loading, outcome);
     if (window) {
-        SendMessageTimeoutW(window, outcome, 0, 0, SMTO_ABORTIFHUNG, kWindowSendTimeoutMs, nullptr);
+        SendLoadingOutcome(window, outcome);
     }
     return window != nullptr;
 }
@@ -103,7 +103,7 @@ bool DlgMain::LaunchTightVncViewer(const std::string& clientIp, const std::strin
     } else {
         WriteLog("[RemoteClient]远程码格式错误,未启动远程工具");
     }
-    SettleLoadingWindow(loading, WM_CLOSE);
+    SettleLoadingWindow(loading, {WM_CLOSE, {}});
     return launched;
 }
 
@@ -156,13 +156,12 @@ void DlgMain::RequestClientRemote(const std::string& clientIp, const std::string
     const std::string gate = m_gateAddress;
     m_gateClient.LeaveAddressLock();
     m_gateClient.SendPacket(static_cast<int>(packet.size()), gate, packet.data(), 1);
-    // The loading window keeps a copy for its retry; this thread waits until it has closed.
-    if (!IsWindow(m_hWnd)) {
-        m_loading.Withdraw(loading);
-        return;
-    }
+    // The loading window keeps a copy for its retry. When no loading window stood, the call lasts
+    // until the one it opened has closed.
     const std::string request(packet.begin(), packet.end());
     SendLentPointer(m_hWnd, WM_MAIN_SHOW_LOADING, 1, &request);
+    // Still waiting, it was never handled (the main window went): no window will serve it.
+    m_loading.Withdraw(loading);
 }
 
 void DlgMain::StartForwardedLaunch(int toolType, const std::string& code)
@@ -246,7 +245,7 @@ void DlgMain::QueueSessionUsage(const char* remoteType, bool started)
 void DlgMain::CompleteTeamViewerRemote(std::string, std::string, uint64_t loading)
 {
     // Without the request's loading window open the session is left to timer 2.
-    if (SettleLoadingWindow(loading, WM_CLOSE)) {
+    if (SettleLoadingWindow(loading, {WM_CLOSE, {}})) {
         QueueSessionUsage(nullptr, true);
     }
     Sleep(1000);
@@ -258,13 +257,13 @@ void DlgMain::LaunchVorpaClient(std::string code, uint64_t loading)
     // The tool reads its code from there.
     WriteRegString(AnsiToWideString(code), L"Software\\Vorpa\\LOGIN", HKEY_CURRENT_USER, L"AccessCode");
     RunAsAdministratorW(ConsoleToolPath(L"vorpa\\vorpaclient.exe").c_str(), L"");
-    SettleLoadingWindow(loading, WM_CLOSE);
+    SettleLoadingWindow(loading, {WM_CLOSE, {}});
     for (int i = 0; i < kVorpaSearchTries; ++i) {
         HWND tool = FindWindowW(nullptr, kVorpaWindowTitle);
         if (tool) {
             if (HWND button = FindChildTitled(tool, kVorpaAssistButton)) {
                 Sleep(kVorpaClickDelayMs);
-                SettleLoadingWindow(loading, WM_CLOSE);
+                SettleLoadingWindow(loading, {WM_CLOSE, {}});
                 SendMessageTimeoutW(tool, WM_COMMAND, kVorpaAssistCommand, reinterpret_cast<LPARAM>(button),
                                     SMTO_ABORTIFHUNG, kWindowSendTimeoutMs, nullptr);
             }
@@ -284,7 +283,7 @@ void DlgMain::LaunchTightVncRelay(std::string code, uint64_t loading)
     const bool launched = SplitCode(code, machineCode, password) &&
                           RelayViewerArguments(GetRemoteServerIp(), password, machineCode, false, arguments) &&
                           StartViewer(arguments, kMaxRemoteValueLength);
-    SettleLoadingWindow(loading, WM_CLOSE);
+    SettleLoadingWindow(loading, {WM_CLOSE, {}});
     QueueSessionUsage(ClientToolName(RemoteToolTightVnc), launched);
     Sleep(kLaunchEndPauseMs);
     m_remoteBusy = false;

@@ -154,7 +154,12 @@ uint64_t DlgMain::ShowServerLoading(bool copyMode)
     return loading;
 }
 
-void DlgMain::ConfirmServerLoading(uint64_t loading) { SettleLoadingWindow(loading, WM_LOADING_SUCCESS); }
+void DlgMain::ConfirmServerLoading(uint64_t loading) { SettleLoadingWindow(loading, {WM_LOADING_SUCCESS, {}}); }
+
+void DlgMain::FailServerLoading(uint64_t loading, const std::string& text)
+{
+    SettleLoadingWindow(loading, {WM_LOADING_FAILED, text});
+}
 
 void DlgMain::SendPerformanceToken(const std::string& serverCode) { m_gateClient.SendToken(serverCode); }
 

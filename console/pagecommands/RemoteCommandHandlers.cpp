@@ -15,6 +15,17 @@ namespace {
 
 const char kFailed[] = "操作失败";
 
+// A launch's failure text goes to its own loading window.
+class CServerLoadingFailure : public ILaunchFailureView {
+public:
+    CServerLoadingFailure(DlgMain& dlg, uint64_t loading) : m_dlg(dlg), m_loading(loading) {}
+    void ShowFailure(const std::string& text) override { m_dlg.FailServerLoading(m_loading, text); }
+
+private:
+    DlgMain& m_dlg;
+    uint64_t m_loading;
+};
+
 // The "logoData" of the page: its netbar name and info text.
 void ReadLogo(const rapidjson::Value* logo, std::string& netbarName, std::string& info)
 {
@@ -56,7 +67,8 @@ std::string CKQJ2CHandleVnc::Handle(const rapidjson::Document& request, DlgMain*
         const uint64_t loading = dlg->ShowServerLoading(copyMode);
         gid = GetJsonString(param, "gid");
         if (CKQVncAssemblyBase* launcher = FindLauncher(GetJsonString(param, "remote_type"))) {
-            launched = launcher->Launch(request, copyMode);
+            CServerLoadingFailure failureView(*dlg, loading);
+            launched = launcher->Launch(request, copyMode, failureView);
         }
         if (launched) {
             dlg->ConfirmServerLoading(loading);

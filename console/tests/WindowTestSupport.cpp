@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <map>
 
 #include "WindowMessages.h"
@@ -92,4 +94,53 @@ std::wstring ControlText(HWND window, const wchar_t* name)
 {
     UiLib::CControlUI* control = UiLib::Testing::FindControl(window, name);
     return control ? control->GetText() : L"<missing>";
+}
+
+namespace {
+
+// Calls action for each standing window of this thread of that class.
+void ForThreadWindows(const wchar_t* className, const std::function<void(HWND)>& action)
+{
+    struct Visit {
+        const wchar_t* className;
+        const std::function<void(HWND)>& action;
+    } visit = {className, action};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM context) {
+            auto* visit = reinterpret_cast<Visit*>(context);
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (IsWindow(window) && wcscmp(name, visit->className) == 0) {
+                visit->action(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&visit));
+}
+
+}  // namespace
+
+int CountThreadWindows(const wchar_t* className)
+{
+    int count = 0;
+    ForThreadWindows(className, [&count](HWND) { ++count; });
+    return count;
+}
+
+void CloseThreadWindows(const wchar_t* className)
+{
+    ForThreadWindows(className, [](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); });
+}
+
+StackGrowth::StackGrowth()
+{
+    const char here = 0;
+    m_base = reinterpret_cast<uintptr_t>(&here);
+}
+
+void StackGrowth::Measure()
+{
+    const char here = 0;
+    m_deepest = std::max<size_t>(m_deepest, m_base - reinterpret_cast<uintptr_t>(&here));
 }

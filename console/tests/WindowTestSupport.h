@@ -2,6 +2,7 @@
 // Helpers for driving the console's windows in tests.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,3 +38,21 @@ void RunWhenWindowAppears(const wchar_t* className, std::function<void(HWND)> ac
 
 // The text of a control of a library window, or "<missing>".
 std::wstring ControlText(HWND window, const wchar_t* name);
+
+// How many windows of that class this thread has made that still stand.
+int CountThreadWindows(const wchar_t* className);
+// Posts WM_CLOSE to each of them.
+void CloseThreadWindows(const wchar_t* className);
+
+// How far the stack of the thread that made it has grown below the point where it was made, at
+// the deepest point measured.
+class StackGrowth {
+public:
+    StackGrowth();
+    void Measure();
+    size_t Deepest() const { return m_deepest; }
+
+private:
+    uintptr_t m_base;
+    size_t m_deepest = 0;
+};

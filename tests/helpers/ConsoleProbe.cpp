@@ -32,8 +32,13 @@
 //                                     waits until no program holds the named event (a killed
 //                                     program's handles close only once Wine has seen it end);
 //                                     exit code 0 when it is gone
-//   ConsoleProbe answers <class> <ms> sends WM_NULL to the console's window of that class and
-//                                     prints "answered" when the window answered within ms
+//   ConsoleProbe flood <class> <message> <count> <ms> [wParam]
+//                                     like postclass, count times as fast as the queue takes them;
+//                                     exit code 0 when all were posted within ms
+//   ConsoleProbe answers <class> <ms>  sends WM_NULL to the console's window of that class; exit
+//                                     code 0 when it answered within ms
+//   ConsoleProbe count <class>        prints how many top-level windows of that class the process
+//                                     of the console's main window has
 #include <windows.h>
 
 #include <cstdio>
@@ -160,6 +165,63 @@ int PostToClass(const wchar_t* className, UINT message, DWORD ms, WPARAM wParam,
     return PostMessageW(window, message, wParam, lParam) ? 0 : 1;
 }
 
+int Flood(const wchar_t* className, UINT message, int count, DWORD ms, WPARAM wParam)
+{
+    HWND window = WaitForWindow(className, ms);
+    if (!window)
+        return 1;
+    const ULONGLONG end = GetTickCount64() + ms;
+    for (int posted = 0; posted < count;) {
+        if (PostMessageW(window, message, wParam, 0)) {
+            ++posted;
+        } else if (!IsWindow(window) || GetTickCount64() >= end) {
+            std::printf("posted %d\n", posted);
+            return 1;
+        } else {
+            Sleep(1);  // the queue is full for now
+        }
+    }
+    std::printf("posted %d\n", count);
+    return 0;
+}
+
+int Answers(const wchar_t* className, DWORD ms)
+{
+    HWND window = WaitForWindow(className, ms);
+    DWORD_PTR result = 0;
+    return window && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ms, &result) ? 0 : 1;
+}
+
+struct ClassCount {
+    const wchar_t* className;
+    DWORD process;
+    int windows;
+};
+
+BOOL CALLBACK CountWindow(HWND window, LPARAM context)
+{
+    auto* count = reinterpret_cast<ClassCount*>(context);
+    wchar_t className[256] = {};
+    GetClassNameW(window, className, 256);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == count->process && wcscmp(className, count->className) == 0)
+        ++count->windows;
+    return TRUE;
+}
+
+int Count(const wchar_t* className)
+{
+    HWND main = FindWindowW(L"DlgMain", kTitle);
+    if (!main)
+        return 1;
+    ClassCount count = {className, 0, 0};
+    GetWindowThreadProcessId(main, &count.process);
+    EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
+    std::printf("%d\n", count.windows);
+    return 0;
+}
+
 int PostWhileShown(const wchar_t* shownClass, const wchar_t* className, UINT message, DWORD ms)
 {
     if (!WaitForWindow(shownClass, ms))
@@ -176,17 +238,6 @@ int PostToTitle(const wchar_t* title, UINT message, DWORD ms, WPARAM wParam, LPA
 {
     HWND window = WaitForWindow(nullptr, ms, title);
     return window && PostMessageW(window, message, wParam, lParam) ? 0 : 1;
-}
-
-int Answers(const wchar_t* className, DWORD ms)
-{
-    HWND window = WaitForWindow(className, ms);
-    DWORD_PTR result = 0;
-    if (!window || !SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ms, &result))
-        return 1;
-    std::printf("answered\n");
-    std::fflush(stdout);
-    return 0;
 }
 
 int Click(const wchar_t* title, int x, int y, DWORD ms, const wchar_t* className)
@@ -303,12 +354,17 @@ int wmain(int argc, wchar_t** argv)
         return PostToTitle(argv[2], wcstoul(argv[3], nullptr, 10), wcstoul(argv[4], nullptr, 10),
                            argc >= 6 ? wcstoul(argv[5], nullptr, 10) : 0,
                            argc == 7 ? static_cast<LPARAM>(wcstoull(argv[6], nullptr, 0)) : 0);
-    if (argc == 4 && wcscmp(argv[1], L"answers") == 0)
-        return Answers(argv[2], wcstoul(argv[3], nullptr, 10));
     if (argc == 5 && wcscmp(argv[1], L"settext") == 0)
         return SetText(argv[2], argv[3], wcstoul(argv[4], nullptr, 10));
     if (argc == 4 && wcscmp(argv[1], L"gone") == 0)
         return AwaitEventGone(argv[2], wcstoul(argv[3], nullptr, 10));
+    if ((argc == 6 || argc == 7) && wcscmp(argv[1], L"flood") == 0)
+        return Flood(argv[2], wcstoul(argv[3], nullptr, 10), _wtoi(argv[4]), wcstoul(argv[5], nullptr, 10),
+                     argc == 7 ? wcstoul(argv[6], nullptr, 10) : 0);
+    if (argc == 4 && wcscmp(argv[1], L"answers") == 0)
+        return Answers(argv[2], wcstoul(argv[3], nullptr, 10));
+    if (argc == 3 && wcscmp(argv[1], L"count") == 0)
+        return Count(argv[2]);
     if (argc >= 3 && wcscmp(argv[1], L"keep") == 0)
         return Keep(std::vector<std::wstring>(argv + 2, argv + argc));
     std::fprintf(stderr, "usage: ConsoleProbe hold <ms> | post <message> <ms> [wParam] | record <file> <text>"
@@ -316,6 +372,7 @@ int wmain(int argc, wchar_t** argv)
                          " | postclass <class> <message> <ms> [wParam [lParam]]"
                          " | postwhile <shown class> <class> <message> <ms>"
                          " | click <title> <x> <y> <ms> [class] | posttitle <title> <message> <ms> [wParam [lParam]]"
-                         " | settext <class> <text> <ms> | answers <class> <ms> | gone <event name> <ms>\n");
+                         " | settext <class> <text> <ms> | flood <class> <message> <count> <ms> [wParam]"
+                         " | answers <class> <ms> | count <class> | gone <event name> <ms>\n");
     return 2;
 }

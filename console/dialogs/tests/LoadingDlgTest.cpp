@@ -1,13 +1,14 @@
 // The loading window: modes, animation, giving up, retry, success and failure.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "LoadingDlg.h"
+#include "LoadingOutcome.h"
 #include "OwnedMessage.h"
-#include "RemoteCodeFetch.h"
 #include "WindowTestSupport.h"
 
 using UiLib::Testing::PumpMessages;
@@ -229,8 +230,8 @@ TEST_F(LoadingTest, AFailureTextFromAnotherProgramIsNotReadWhileTheLaunchersOwnS
     PumpMessages(200);
     ASSERT_TRUE(IsWindow(window));
     EXPECT_EQ(L"正在连接中,请稍后...", Text());
-    // The remote-code fetch sends its text from the page-command thread.
-    std::thread launcher([] { ShowLoadingFailure(kGbkError); });
+    // A launch's failure text comes from the page-command thread.
+    std::thread launcher([window] { SendLoadingOutcome(window, {WM_LOADING_FAILED, kGbkError}); });
     UiLib::Testing::PumpUntil([this] { return Text() == L"远程码不存在"; }, 5000);
     launcher.join();
     EXPECT_EQ(L"远程码不存在", Text());
@@ -256,4 +257,51 @@ TEST_F(LoadingTest, CloseButtonAndEscapeCloseReturnIsSwallowed)
         PumpMessages(50);
         EXPECT_FALSE(IsWindow(window));
     }
+}
+
+namespace {
+
+// What a window that stopped answering read of a failure text, once it answered again.
+std::string g_lateText = "<nothing>";
+
+LRESULT CALLBACK RecordLateFailure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_LOADING_FAILED) {
+        const char* text = VouchedPointer<char>(message, lParam);
+        g_lateText = text ? text : "<not lent>";
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(LoadingOutcome, AHungWindowHoldsTheSenderNoLongerThanTheTimeOut)
+{
+    std::atomic<HWND> hungWindow{nullptr};
+    std::thread hung([&hungWindow] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = RecordLateFailure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"HungLoadingStandIn";
+        RegisterClassW(&wc);
+        HWND window = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+        hungWindow = window;
+        Sleep(8000);  // handles no message meanwhile
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+        }
+        DestroyWindow(window);
+    });
+    while (!hungWindow) {
+        Sleep(10);
+    }
+    const DWORD start = GetTickCount();
+    SendLoadingOutcome(hungWindow, {WM_LOADING_FAILED, kGbkError});
+    EXPECT_LT(GetTickCount() - start, 7500u);
+    hung.join();
+    // Whether a message that timed out still comes is the system's choice; if it comes, its text
+    // is still there, lent, to read.
+    EXPECT_TRUE(g_lateText == "<nothing>" || g_lateText == kGbkError) << g_lateText;
 }

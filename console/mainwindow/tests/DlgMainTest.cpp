@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "LumoJSEvent.h"
 #include "MainWindowSupport.h"
@@ -287,26 +288,78 @@ TEST(MainWindowMessages, DialogsRunInNestedLoopsOwnedByTheWindow)
     }
 }
 
-TEST(MainWindowMessages, ASecondLoadingWindowClosesTheFirst)
+TEST(MainWindowMessages, ALoadingRequestWhileOneStandsReplacesItOnceItsLoopHasEnded)
 {
     MainWindowUnderTest main;
     HWND first = nullptr;
+    bool sendReturnedAtOnce = false;
     HWND second = nullptr;
+    wchar_t secondTitle[64] = {};
     RunWhenWindowAppears(L"CLoadingDlg", [&](HWND dialog) {
         first = dialog;
-        RunSoon([&] {
-            second = main.window.GetLoadingWindow();
-            PostMessageW(second, WM_CLOSE, 0, 0);
-        }, 300);
-        // The request bytes are lent for the call, which lasts as long as the second window stands.
+        // The request bytes are lent for the call only: the window that is to open keeps a copy.
         const std::string request("gate request");
         SendLentPointer(main.hwnd(), WM_MAIN_SHOW_LOADING, 1, &request);
+        sendReturnedAtOnce = !IsWindow(first) && FindWindowW(L"CLoadingDlg", nullptr) == nullptr;
+        RunWhenWindowAppears(L"CLoadingDlg", [&](HWND replacement) {
+            second = replacement;
+            GetWindowTextW(second, secondTitle, 64);
+            EXPECT_EQ(second, main.window.GetLoadingWindow());
+            PostMessageW(second, WM_CLOSE, 0, 0);
+        });
     });
+    // Returns once the last loading window has closed.
     SendMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, 0, 0);
-    PumpMessages(500);
     ASSERT_NE(nullptr, first);
-    EXPECT_FALSE(IsWindow(first));
+    EXPECT_TRUE(sendReturnedAtOnce) << "the second request ran a loop inside the first window's";
+    ASSERT_NE(nullptr, second);
     EXPECT_NE(first, second);
+    EXPECT_STREQ(L"Tarvo远程客户端加载动画", secondTitle);
+    EXPECT_FALSE(IsWindow(second));
+    EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
+}
+
+TEST(MainWindowMessages, ThousandsOfDialogRequestsNeverRunOneLoopInsideAnother)
+{
+    MainWindowUnderTest main;
+    StackGrowth stack;
+    // About 3 KB of stack went to each loop run inside another: 680 of them overflowed it.
+    constexpr size_t kStackBound = 128 * 1024;
+    constexpr int kRequests = 3000;
+    for (int i = 0; i < kRequests; ++i) {
+        PostMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, i % 2, 0);
+        PostMessageW(main.hwnd(), WM_MAIN_SHOW_ABOUT, 0, 0);
+        PostMessageW(main.hwnd(), WM_MAIN_SHOW_FEEDBACK, 0, 0);
+    }
+    int mostLoading = 0;
+    int mostDialogs = 0;
+    auto look = [&] {
+        stack.Measure();
+        mostLoading = std::max(mostLoading, CountThreadWindows(L"CLoadingDlg"));
+        mostDialogs = std::max(mostDialogs, CountThreadWindows(L"DUROROVURIDA_USERINFO_wnd"));
+    };
+    bool lastLoadingShown = false;
+    // A timer comes only once every posted request has been handled.
+    RunSoon([&] {
+        look();
+        CloseThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
+        // The last loading request is served once the dialogs over the replaced window have gone.
+        RunWhenWindowAppears(L"CLoadingDlg", [&](HWND loading) {
+            look();
+            lastLoadingShown = true;
+            PostMessageW(loading, WM_CLOSE, 0, 0);
+        });
+    }, 50);
+    ASSERT_TRUE(UiLib::Testing::PumpUntil(
+        [&] {
+            return lastLoadingShown && !CountThreadWindows(L"CLoadingDlg") &&
+                   !CountThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
+        },
+        120000));
+    EXPECT_LE(mostLoading, 1);
+    EXPECT_EQ(2, mostDialogs) << "one about and one feedback dialog";
+    EXPECT_LT(stack.Deepest(), kStackBound);
+    EXPECT_TRUE(IsWindow(main.hwnd()));
     EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
 }
 
@@ -442,6 +495,32 @@ TEST(MainWindowClose, CloseHidesAndEndsTheWindow)
     MainWindowUnderTest main;
     SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(main.hwnd()));
+}
+
+// The about dialog's loop runs inside the loading window's; a loading request then replaces the
+// standing window, its own to open once that loop has ended; the main window closes meanwhile.
+TEST(MainWindowClose, ALoadingRequestLeftWhenTheWindowClosesOpensNoWindow)
+{
+    MainWindowUnderTest main;
+    // Kept by the late look, which may come after the test.
+    auto openedAfterClose = std::make_shared<bool>(false);
+    RunWhenWindowAppears(L"CLoadingDlg", [&](HWND) {
+        PostMessageW(main.hwnd(), WM_MAIN_SHOW_ABOUT, 0, 0);
+        RunWhenWindowAppears(L"DUROROVURIDA_USERINFO_wnd", [&](HWND) {
+            SendMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, 0, 0);
+            SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
+            RunWhenWindowAppears(L"CLoadingDlg", [openedAfterClose](HWND late) {
+                *openedAfterClose = true;
+                PostMessageW(late, WM_CLOSE, 0, 0);
+            });
+        });
+    });
+    SendMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, 0, 0);
+    PumpMessages(300);
+    EXPECT_FALSE(IsWindow(main.hwnd()));
+    EXPECT_FALSE(*openedAfterClose) << "a loading window without owner opened after the main window closed";
+    EXPECT_EQ(0, CountThreadWindows(L"CLoadingDlg"));
+    EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
 }
 
 // A page call still queued when the window closes never runs: the exit must not wait for it, and a

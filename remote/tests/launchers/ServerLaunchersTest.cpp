@@ -97,13 +97,12 @@ rapidjson::Document Request(const std::string& paramJson)
     return request;
 }
 
-// A window of this process that records the messages the launchers send or post to it.
+// A window of this process that records the messages the launchers post to it.
 class RecordingWindow {
 public:
     struct Seen {
         UINT message;
         WPARAM wParam;
-        std::string text;  // WM_LOADING_FAILED: the text lParam pointed to during the call
     };
 
     RecordingWindow(const wchar_t* className, const wchar_t* title)
@@ -135,8 +134,7 @@ private:
     {
         auto* self = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self && message >= WM_USER) {
-            std::string text = message == WM_LOADING_FAILED && lParam ? reinterpret_cast<const char*>(lParam) : "";
-            self->m_seen.push_back({message, wParam, text});
+            self->m_seen.push_back({message, wParam});
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -144,6 +142,13 @@ private:
 
     HWND m_hwnd = nullptr;
     std::vector<Seen> m_seen;
+};
+
+// Where the launch's own loading window would show a failure text.
+class RecordingFailureView : public ILaunchFailureView {
+public:
+    void ShowFailure(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
 };
 
 std::string ClipboardText()
@@ -167,6 +172,7 @@ protected:
     void TearDown() override { ResetStandIn(); }
 
     RecordingWindow mainWindow{kMainWindowClass, kConsoleTitle};
+    RecordingFailureView failures;
 };
 
 }  // namespace
@@ -224,7 +230,7 @@ TEST_F(ServerLaunchers, TightVncRoadsStartTheViewerWithCheckedArguments)
         ScriptAnswer(kServerRemotePath, SealedRemoteAnswer(c.remote));
         g_startupContext.SetRemoteServerIp(c.resolvedRelay);
         CKQVncAssemblyTightVnc launcher;
-        bool launched = launcher.Launch(Request(c.param), false);
+        bool launched = launcher.Launch(Request(c.param), false, failures);
         EXPECT_EQ(c.arguments != nullptr, launched) << c.param << c.remote;
         if (c.arguments) {
             EXPECT_EQ(c.arguments, WaitForStart(Viewer(), ++started)) << c.param << c.remote;
@@ -244,7 +250,7 @@ TEST_F(ServerLaunchers, CopyModePutsTheCodeOnTheClipboardAndStartsNothing)
 {
     size_t started = Starts(Viewer()).size();
     CKQVncAssemblyTightVnc launcher;
-    EXPECT_TRUE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-1","copy":1})"), true));
+    EXPECT_TRUE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-1","copy":1})"), true, failures));
     EXPECT_EQ("SrvMachine01#SrvPass#01", ClipboardText());
     std::vector<RecordingWindow::Seen> seen = mainWindow.Take();
     ASSERT_EQ(1u, seen.size());
@@ -254,49 +260,25 @@ TEST_F(ServerLaunchers, CopyModePutsTheCodeOnTheClipboardAndStartsNothing)
     EXPECT_EQ(started, Starts(Viewer()).size());
 }
 
-TEST_F(ServerLaunchers, AServiceRefusalIsShownInTheServerLoadingWindow)
+TEST_F(ServerLaunchers, AServiceRefusalGoesToTheLaunchsOwnFailureView)
 {
-    RecordingWindow loading(L"LoadingStandIn", kServerLoadingTitle);
+    // A window that carries the server-mode loading title is not the launch's own: it gets nothing.
+    RecordingWindow titled(L"LoadingStandIn", kServerLoadingTitle);
     size_t started = Starts(Viewer()).size();
     ScriptAnswer(kServerRemotePath, JsonAnswer(R"({"status":400,"info":"\u670d\u52a1\u5668\u4e0d\u5728\u7ebf"})"));
     CKQVncAssemblyTightVnc launcher;
-    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-1","server_ip":"127.0.0.1"})"), false));
-    std::vector<RecordingWindow::Seen> shown = loading.Take();
-    ASSERT_EQ(1u, shown.size());
-    EXPECT_EQ(static_cast<UINT>(WM_LOADING_FAILED), shown[0].message);
-    EXPECT_EQ("服务器不在线", shown[0].text);
+    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-1","server_ip":"127.0.0.1"})"), false, failures));
+    EXPECT_EQ(std::vector<std::string>{"服务器不在线"}, failures.shown);
+    EXPECT_TRUE(titled.Take().empty());
     std::vector<RecordingWindow::Seen> seen = mainWindow.Take();
     ASSERT_EQ(1u, seen.size());
     EXPECT_EQ(0u, seen[0].wParam);
     // Without "param" nothing is asked of the service.
     ResetStandIn();
-    EXPECT_FALSE(launcher.Launch(Request("null"), false));
+    EXPECT_FALSE(launcher.Launch(Request("null"), false, failures));
     EXPECT_TRUE(RecordedRequests(kServerRemotePath).empty());
+    EXPECT_EQ(1u, failures.shown.size());
     EXPECT_EQ(started, Starts(Viewer()).size());
-}
-
-TEST_F(ServerLaunchers, AHungLoadingWindowHoldsTheLaunchNoLongerThanTheTimeOut)
-{
-    std::atomic<bool> standing(false);
-    std::string lateText;
-    std::thread loadingThread([&] {
-        RecordingWindow loading(L"HungLoadingStandIn", kServerLoadingTitle);
-        standing = true;
-        Sleep(12000);  // handles no message meanwhile
-        std::vector<RecordingWindow::Seen> seen = loading.Take();
-        lateText = seen.empty() ? "<nothing>" : seen[0].text;
-    });
-    while (!standing)
-        Sleep(10);
-    ScriptAnswer(kServerRemotePath, JsonAnswer(R"({"status":400,"info":"\u670d\u52a1\u5668\u4e0d\u5728\u7ebf"})"));
-    CKQVncAssemblyTightVnc launcher;
-    DWORD start = GetTickCount();
-    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"reach-enc","server_code":"SRV-H","server_ip":"127.0.0.1"})"), false));
-    EXPECT_LT(GetTickCount() - start, 10000u);
-    loadingThread.join();
-    // Whether a message that timed out still comes is the system's choice; if it comes, its text
-    // is still there to read.
-    EXPECT_TRUE(lateText == "<nothing>" || lateText == "服务器不在线") << lateText;
 }
 
 namespace {
@@ -344,7 +326,8 @@ bool LaunchWatchingTheFile(std::string& fileText)
         }
     });
     CKQVncAssembly3389 launcher;
-    bool launched = launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"admin","port":"3389"})"), false);
+    RecordingFailureView failures;
+    bool launched = launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"admin","port":"3389"})"), false, failures);
     done = true;
     watcher.join();
     return launched;
@@ -365,6 +348,7 @@ protected:
     }
 
     const std::wstring client = SystemToolPath(L"mstsc.exe");
+    RecordingFailureView failures;
 };
 
 }  // namespace
@@ -416,13 +400,15 @@ TEST_F(RemoteDesktop, RefusedTargetsWriteNothingAndStartNothing)
     };
     for (const char* target : targets) {
         CKQVncAssembly3389 launcher;
-        EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(target), false)) << target;
+        EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(target), false, failures)) << target;
     }
     CKQVncAssembly3389 launcher;
-    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":")" + longDomain + R"(","port":"3389"})"), false));
-    EXPECT_FALSE(launcher.Launch(Request(R"({"remote":")" + SealedTarget(R"({"domain":"a","port":"1"})") + "\"}"), false));
-    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"1001","remote":7})"), false));
-    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"1001","remote":"not a cipher text"})"), false));
+    EXPECT_FALSE(
+        launcher.Launch(RemoteDesktopRequest(R"({"domain":")" + longDomain + R"(","port":"3389"})"), false, failures));
+    EXPECT_FALSE(
+        launcher.Launch(Request(R"({"remote":")" + SealedTarget(R"({"domain":"a","port":"1"})") + "\"}"), false, failures));
+    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"1001","remote":7})"), false, failures));
+    EXPECT_FALSE(launcher.Launch(Request(R"({"gid":"1001","remote":"not a cipher text"})"), false, failures));
     EXPECT_EQ(GetFileAttributesW(RemoteDesktopFilePath().c_str()), INVALID_FILE_ATTRIBUTES);
     Sleep(1500);
     EXPECT_TRUE(Starts(client).empty());
@@ -445,7 +431,7 @@ TEST_F(RemoteDesktop, ANamePlantedAtThePathIsReplacedNeverFollowed)
 
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
     CKQVncAssembly3389 launcher;
-    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"admin","port":"3389"})"), false));
+    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"admin","port":"3389"})"), false, failures));
     EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     RemoveDirectoryW(path.c_str());
     Sleep(1500);
@@ -458,7 +444,8 @@ TEST_F(RemoteDesktop, AClientThatCannotStartLeavesThePrivateFileAndFails)
 {
     ASSERT_TRUE(DeleteFileW(client.c_str()));
     CKQVncAssembly3389 launcher;
-    EXPECT_FALSE(launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"","port":"3389"})"), false));
+    EXPECT_FALSE(
+        launcher.Launch(RemoteDesktopRequest(R"({"domain":"10.1.2.3","username":"","port":"3389"})"), false, failures));
     std::string text = ReadWhole(RemoteDesktopFilePath());
     EXPECT_NE(std::string::npos, text.find("full address:s:10.1.2.3:3389\r\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\r\nusername:s:\r\n")) << text;

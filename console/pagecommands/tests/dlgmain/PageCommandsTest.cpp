@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
+#include <functional>
 #include <thread>
 
 #include <rapidjson/document.h>
@@ -68,6 +70,28 @@ protected:
     {
         const auto queued = main.window.GetQueuedStatistics();
         return queued.empty() ? std::string() : queued.back();
+    }
+    // Once the next loading window stands, the other launches' successes come, then its own
+    // launch's: only that one closes it.
+    void ExpectOnlyItsOwnSuccessClosesTheNextWindow(uint64_t own, const std::vector<uint64_t>& others)
+    {
+        HWND standing = nullptr;
+        bool stayed = false;
+        RunWhenWindowAppears(L"CLoadingDlg", [&](HWND window) {
+            standing = window;
+            for (uint64_t other : others) {
+                main.window.ConfirmServerLoading(other);
+            }
+            RunSoon([&] {
+                stayed = IsWindow(standing);
+                main.window.ConfirmServerLoading(own);
+            }, 200);
+        });
+        PumpMessages(800);
+        ASSERT_NE(nullptr, standing);
+        EXPECT_TRUE(stayed) << "another launch's success closed the window";
+        EXPECT_FALSE(IsWindow(standing)) << "its own success did not close it";
+        EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
     }
     MainWindowUnderTest main;
 };
@@ -553,21 +577,121 @@ TEST_F(PageCommands, ASuccessReachesOnlyTheLoadingWindowOfItsOwnLaunch)
     PumpMessages(300);
     ASSERT_EQ(nullptr, main.window.GetLoadingWindow());
     const uint64_t second = main.window.ShowServerLoading(false);
-    HWND standing = nullptr;
+    // The first launch's success and one that names no launch come late.
+    ExpectOnlyItsOwnSuccessClosesTheNextWindow(second, {first, second + 5});
+}
+
+namespace {
+
+// Refuses the creation of every loading window of this thread.
+LRESULT CALLBACK RefuseLoadingWindows(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        wchar_t name[64] = {};
+        GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+        if (wcscmp(name, L"CLoadingDlg") == 0) {
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(PageCommands, ALaunchWhoseLoadingWindowCouldNotBeMadeIsServedByNoLaterWindow)
+{
+    HHOOK refusal = SetWindowsHookExW(WH_CBT, RefuseLoadingWindows, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, refusal);
+    const uint64_t refused = main.window.ShowServerLoading(false);
+    PumpMessages(100);
+    UnhookWindowsHookEx(refusal);
+    ASSERT_EQ(nullptr, FindWindowW(L"CLoadingDlg", nullptr));
+    const uint64_t next = main.window.ShowServerLoading(false);
+    // The refused launch's success comes late.
+    ExpectOnlyItsOwnSuccessClosesTheNextWindow(next, {refused});
+}
+
+TEST_F(PageCommands, AFailureTextReachesOnlyTheLoadingWindowOfItsOwnLaunch)
+{
+    const char kGbkRefusal[] = "\xb7\xfe\xce\xf1\xc6\xf7\xb2\xbb\xd4\xda\xcf\xdf";  // "服务器不在线" in GBK
+    // The first launch's window is replaced by a client viewer's, which carries the same title.
+    const uint64_t first = main.window.ShowServerLoading(false);
+    std::wstring viewerText;
+    RunWhenWindowAppears(L"CLoadingDlg", [&](HWND) {
+        PostMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, 1, 0);
+        RunSoon([&] {
+            HWND viewer = main.window.GetLoadingWindow();
+            main.window.FailServerLoading(first, kGbkRefusal);
+            viewerText = ControlText(viewer, L"lblAbout");
+            PostMessageW(viewer, WM_CLOSE, 0, 0);
+        }, 300);
+    });
+    PumpMessages(800);
+    EXPECT_EQ(L"正在连接中,请稍后...", viewerText) << "another launch's failure reached the viewer's window";
+    // The next launch fails before its window stands: the window shows the text as it opens, and stays.
+    const uint64_t second = main.window.ShowServerLoading(false);
+    main.window.FailServerLoading(second, kGbkRefusal);
+    std::wstring ownText;
     bool stayed = false;
     RunWhenWindowAppears(L"CLoadingDlg", [&](HWND window) {
-        standing = window;
-        // The first launch's success and one that names no launch come late.
-        main.window.ConfirmServerLoading(first);
-        main.window.ConfirmServerLoading(second + 5);
-        RunSoon([&] {
-            stayed = IsWindow(standing);
-            main.window.ConfirmServerLoading(second);
+        ownText = ControlText(window, L"lblAbout");
+        RunSoon([&, window] {
+            stayed = IsWindow(window);
+            PostMessageW(window, WM_CLOSE, 0, 0);
         }, 200);
     });
     PumpMessages(800);
-    ASSERT_NE(nullptr, standing);
-    EXPECT_TRUE(stayed) << "another launch's success closed the window";
-    EXPECT_FALSE(IsWindow(standing)) << "its own success did not close it";
+    EXPECT_EQ(L"服务器不在线", ownText);
+    EXPECT_TRUE(stayed);
     EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
+}
+
+TEST_F(PageCommands, APageCallingServerLaunchesInALoopKeepsOneLoadingWindowAndOneLoop)
+{
+    // No launcher has that name: every launch fails and leaves its window standing.
+    const std::wstring call = L"{\"opt\":\"callkqvnc\",\"taskId\":\"again\",\"param\":{\"gid\":\"1001\",\"type\":1,"
+                              L"\"remote_type\":\"vnc\"}}";
+    constexpr int kCalls = 400;
+    // About 3 KB of stack went to each loop run inside another: 680 of them overflowed it.
+    constexpr size_t kStackBound = 128 * 1024;
+    std::atomic<int> ran{0};
+    std::atomic<bool> stop{false};
+    // The page calls again as each answer comes; the command thread takes each call in turn.
+    std::thread page([&] {
+        for (int i = 0; i < kCalls && !stop; ++i) {
+            PostFrameCommand(main.hwnd(), call);
+            while (!main.window.RunNextPageCall() && !stop) {
+                Sleep(1);
+            }
+            ++ran;
+        }
+    });
+    StackGrowth stack;
+    int mostLoading = 0;
+    int standingAtEnd = -1;
+    bool allRan = false;
+    // Runs inside the innermost loop once the posted messages are handled. The turn after every
+    // call ran (the last call's message handled by then) notes the window left and closes it.
+    std::function<void()> watch = [&] {
+        stack.Measure();
+        const int loading = CountThreadWindows(L"CLoadingDlg");
+        mostLoading = std::max(mostLoading, loading);
+        if (!allRan) {
+            allRan = ran == kCalls;
+            RunSoon(watch, 20);
+            return;
+        }
+        standingAtEnd = loading;
+        CloseThreadWindows(L"CLoadingDlg");
+    };
+    RunSoon(watch, 20);
+    const bool ended =
+        PumpUntil([&] { return standingAtEnd >= 0 && CountThreadWindows(L"CLoadingDlg") == 0; }, 240000);
+    stop = true;
+    page.join();
+    ASSERT_TRUE(ended) << ran.load() << " calls ran";
+    EXPECT_EQ(static_cast<size_t>(kCalls), Answers());
+    EXPECT_EQ(1, standingAtEnd) << "the last launch's window stands";
+    EXPECT_LE(mostLoading, 1);
+    EXPECT_LT(stack.Deepest(), kStackBound);
 }

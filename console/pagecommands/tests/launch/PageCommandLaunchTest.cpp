@@ -3,9 +3,12 @@
 // own): the server roads on which a launch succeeds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "Files.h"
 #include "PageCommandSupport.h"
@@ -169,4 +172,37 @@ TEST_F(PageCommandLaunches, OnlyCopyOneCopiesTheCodeAndEveryPartAgrees)
             EXPECT_EQ("success", Member(answer["pars"], "status"));
         }
     }
+}
+
+TEST_F(PageCommandLaunches, AServiceRefusalShowsItsTextInTheLaunchsOwnLoadingWindow)
+{
+    ScriptAnswer("clientapi/server/remote",
+                 JsonAnswer(R"({"status":400,"info":"\u670d\u52a1\u5668\u4e0d\u5728\u7ebf"})"));
+    PostFrameCommand(main->hwnd(), L"{\"opt\":\"callkqvnc\",\"taskId\":\"1\",\"param\":{\"gid\":\"1001\",\"type\":1,"
+                                   L"\"remote_type\":\"TightVnc\",\"server_code\":\"SRV-1\","
+                                   L"\"server_ip\":\"127.0.0.1\"}}");
+    std::atomic<bool> done{false};
+    std::thread command([&] {
+        main->window.RunNextPageCall();
+        done = true;
+    });
+    // Read inside the loading window's loop once the launch has ended; then the window is closed.
+    std::wstring shown;
+    int turns = 0;
+    std::function<void()> look = [&] {
+        HWND loading = main->window.GetLoadingWindow();
+        if (done && loading) {
+            shown = ControlText(loading, L"lblAbout");
+            PostMessageW(loading, WM_CLOSE, 0, 0);
+        } else if (++turns < 600) {
+            RunSoon(look, 50);
+        }
+    };
+    RunSoon(look, 50);
+    EXPECT_TRUE(UiLib::Testing::PumpUntil(
+        [&] { return done && !shown.empty() && !main->window.GetLoadingWindow(); }, 40000));
+    command.join();
+    EXPECT_EQ(L"服务器不在线", shown);
+    ASSERT_EQ(1u, main->environment.pageCalls.size());
+    EXPECT_EQ("fail", Member(Parsed(main->environment.pageCalls.back().texts.front())["pars"], "status"));
 }
