@@ -866,8 +866,13 @@ void V8ContextImpl::InitializePage(const std::wstring& url, std::shared_ptr<Page
         size_t index = m_heap->handlers.size();
         m_heap->handlers.push_back(extension.handler);
         std::wstring code = BindNativeDeclarations(extension.code.ToWString(), index);
-        if (!RunProgram(ctx, code, extension.name.ToString(), [](duk_context*) {}))
-            RecordViolation("extension " + extension.name.ToString() + " failed: " + TakeErrorText(ctx));
+        if (RunProgram(ctx, code, extension.name.ToString(), [](duk_context*) {}))
+            continue;
+        // A page left while it was being set up (its browser closed) ends its run: no fault of
+        // the extension's.
+        if (m_heap->scripts->Left())
+            break;
+        RecordViolation("extension " + extension.name.ToString() + " failed: " + TakeErrorText(ctx));
     }
 }
 
