@@ -70,11 +70,7 @@ void CRemoteAsistDlg::ShowError(const wchar_t* text)
     }
 }
 
-UINT CRemoteAsistDlg::ShowOver(HWND owner)
+HWND CRemoteAsistDlg::CreateOver(HWND owner)
 {
-    CRemoteAsistDlg dialog;
-    if (!dialog.Create(owner, L"远程协助", kDialogStyle, 0, 0, 0, 330, 200)) {
-        return 0;
-    }
-    return dialog.ShowModal();
+    return Create(owner, L"远程协助", kDialogStyle, 0, 0, 0, 330, 200);
 }

@@ -10,8 +10,8 @@ public:
     void Init() override;
     void Notify(UiLib::TNotifyUI& msg) override;
 
-    // Shows the dialog modally over owner (the main window); returns its close code.
-    static UINT ShowOver(HWND owner);
+    // Creates the dialog's window over owner (the main window), to be shown modally.
+    HWND CreateOver(HWND owner);
 
 private:
     void StartRemote();

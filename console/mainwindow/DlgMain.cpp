@@ -12,6 +12,7 @@
 #include "NetbarServerList.h"
 #include "OwnedMessage.h"
 #include "PageCommandHandlers.h"
+#include "RemoteAsistDlg.h"
 #include "Settings.h"
 #include "TextConvert.h"
 #include "WebApiClient.h"
@@ -23,6 +24,13 @@ constexpr DWORD kDialogStyle = 0x96CA0000;
 constexpr int kDialogSize = 135;
 // The account pop-up stands beside the left bar.
 constexpr int kLeftBarWidth = 60;
+
+HWND CreateOver(HWND owner, CAboutDlg& dialog)
+{
+    return dialog.Create(owner, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+}
+
+HWND CreateOver(HWND owner, CRemoteAsistDlg& dialog) { return dialog.CreateOver(owner); }
 
 // A dialog asked for again comes to the front.
 void BringForward(HWND window)
@@ -309,6 +317,8 @@ void DlgMain::ShowFeedBackDlg(bool& handled)
     ShowSmallDialog<CFeedBackDlg>(m_feedbackSlot);
 }
 
+void DlgMain::ShowRemoteAssistDlg() { ShowSmallDialog<CRemoteAsistDlg>(m_remoteAssistSlot); }
+
 template <typename Dialog>
 void DlgMain::ShowSmallDialog(SmallDialogSlot& slot)
 {
@@ -318,7 +328,7 @@ void DlgMain::ShowSmallDialog(SmallDialogSlot& slot)
     }
     slot.running = true;
     Dialog dialog;
-    slot.window = dialog.Create(m_hWnd, L"", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+    slot.window = CreateOver(m_hWnd, dialog);
     if (slot.window) {
         dialog.ShowModal();
     }
@@ -449,9 +459,15 @@ void DlgMain::OnListTabClicked()
 
 void DlgMain::ShowAccountPopup(UiLib::CControlUI* button)
 {
+    // One pop-up at a time: clicks while it stands bring it forward.
+    if (IsWindow(m_userInfoWnd)) {
+        BringForward(m_userInfoWnd);
+        return;
+    }
     // Modeless: once its window stands it frees itself when it goes; until then it is freed here.
     auto dialog = std::make_unique<DlgUserInfo>(m_hWnd);
-    if (!dialog->Create(m_hWnd, L"用户信息", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize)) {
+    m_userInfoWnd = dialog->Create(m_hWnd, L"用户信息", kDialogStyle, 0, 0, 0, kDialogSize, kDialogSize);
+    if (!m_userInfoWnd) {
         return;
     }
     m_userInfoDlg = dialog.release();
@@ -463,8 +479,8 @@ void DlgMain::ShowAccountPopup(UiLib::CControlUI* button)
     POINT buttonBottom = {0, button->GetPos().bottom};
     ClientToScreen(m_hWnd, &buttonBottom);
     RECT popup;
-    GetWindowRect(m_userInfoDlg->GetHWND(), &popup);
+    GetWindowRect(m_userInfoWnd, &popup);
     const int width = popup.right - popup.left;
     const int height = popup.bottom - popup.top;
-    MoveWindow(m_userInfoDlg->GetHWND(), mainRect.left + kLeftBarWidth, buttonBottom.y - height, width, height, FALSE);
+    MoveWindow(m_userInfoWnd, mainRect.left + kLeftBarWidth, buttonBottom.y - height, width, height, FALSE);
 }

@@ -153,8 +153,8 @@ private:
     void ShowDashboardAndRefresh();
     void ShowAboutDlg(bool& handled);
     void ShowFeedBackDlg(bool& handled);
-    // One about or one feedback dialog stands at a time: a request while its loop runs brings it
-    // forward rather than running another loop inside that one.
+    // One about, one feedback and one remote-assistance dialog stand at a time: a request while
+    // its loop runs brings it forward rather than running another loop inside that one.
     struct SmallDialogSlot {
         bool running = false;
         HWND window = nullptr;
@@ -255,6 +255,7 @@ private:
     std::optional<LoadingWindowRequest> m_nextLoading;
     SmallDialogSlot m_aboutSlot;
     SmallDialogSlot m_feedbackSlot;
+    SmallDialogSlot m_remoteAssistSlot;
     HANDLE m_hRefreshEvent = nullptr;
     CRITICAL_SECTION m_webTokenLock;
     std::string m_webToken;
@@ -276,7 +277,8 @@ private:
     // Shared with the JS command thread.
     std::shared_ptr<CPageCallQueue> m_jsQueue = std::make_shared<CPageCallQueue>(m_pageWork);
     std::vector<std::unique_ptr<CKQJ2CHandleBase>> m_handlers;
-    DlgUserInfo* m_userInfoDlg = nullptr;
+    DlgUserInfo* m_userInfoDlg = nullptr;  // freed by itself once its window has gone
+    HWND m_userInfoWnd = nullptr;           // the last pop-up's window, to tell whether it stands
     DlgTutorial* m_tutorial = nullptr;  // while the first-run tutorial stands
     uint8_t m_browserShown = 0;  // the browser's thread only
     // The one page browser, made on the dashboard opener's thread and used from the main, the

@@ -10,7 +10,6 @@
 #include "OwnedMessage.h"
 #include "Processes.h"
 #include "Registry.h"
-#include "RemoteAsistDlg.h"
 #include "RemoteCode.h"
 #include "RemoteToolCommand.h"
 #include "RemoteToolType.h"
@@ -53,8 +52,6 @@ HWND FindChildTitled(HWND parent, const wchar_t* title)
 }
 
 }  // namespace
-
-void DlgMain::ShowRemoteAssistDlg() { CRemoteAsistDlg::ShowOver(m_hWnd); }
 
 HWND DlgMain::GetLoadingWindow() { return m_loading.Current(); }
 

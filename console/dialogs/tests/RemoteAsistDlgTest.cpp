@@ -139,7 +139,9 @@ TEST(RemoteAssistClose, CloseAndCancelEndTheDialogWithCodeOne)
             shown = window;
             UiLib::Testing::PostClick(window, button);
         });
-        EXPECT_EQ(1u, CRemoteAsistDlg::ShowOver(owner.hwnd())) << button;
+        CRemoteAsistDlg dialog;
+        ASSERT_NE(nullptr, dialog.CreateOver(owner.hwnd()));
+        EXPECT_EQ(1u, dialog.ShowModal()) << button;
         ASSERT_NE(nullptr, shown);
         EXPECT_FALSE(IsWindow(shown));
     }

@@ -363,6 +363,41 @@ TEST(MainWindowMessages, ThousandsOfDialogRequestsNeverRunOneLoopInsideAnother)
     EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
 }
 
+TEST(MainWindowMessages, RepeatedClicksKeepOneRemoteAssistanceDialogAndOneAccountPopup)
+{
+    MainWindowUnderTest main;
+    StackGrowth stack;
+    constexpr size_t kStackBound = 128 * 1024;
+    // Another program can post clicks to the main window even while a dialog's loop disables it.
+    constexpr int kClicks = 1000;
+    for (int i = 0; i < kClicks; ++i) {
+        ASSERT_TRUE(UiLib::Testing::PostClick(main.hwnd(), L"btnVnc"));
+        ASSERT_TRUE(UiLib::Testing::PostClick(main.hwnd(), L"btnAccountInfo"));
+    }
+    int mostAssist = 0;
+    int mostPopups = 0;
+    bool looked = false;
+    // A timer comes only once every posted click has been handled.
+    RunSoon([&] {
+        stack.Measure();
+        mostAssist = CountThreadWindows(L"CRemoteAsistDlg");
+        mostPopups = CountThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
+        looked = true;
+        CloseThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
+        CloseThreadWindows(L"CRemoteAsistDlg");
+    }, 50);
+    ASSERT_TRUE(UiLib::Testing::PumpUntil(
+        [&] {
+            return looked && !CountThreadWindows(L"CRemoteAsistDlg") &&
+                   !CountThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
+        },
+        60000));
+    EXPECT_EQ(1, mostAssist);
+    EXPECT_EQ(1, mostPopups);
+    EXPECT_LT(stack.Deepest(), kStackBound);
+    EXPECT_TRUE(IsWindow(main.hwnd()));
+}
+
 TEST(MainWindowNotifications, RefreshClicksRefreshOncePerFourSecondsOfTheTickCount)
 {
     MainWindowUnderTest main;
