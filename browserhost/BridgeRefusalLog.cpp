@@ -1,8 +1,7 @@
 #include "BridgeRefusalLog.h"
 #include "cef_logging.h"
 
-void CBridgeRefusalLog::Refused()
+void WriteBridgeRefusalLine(const char* what, size_t count)
 {
-    if (size_t count = m_report.Refused())
-        LOG(WARNING) << m_what << ": " << count << " since the last report";
+    LOG(WARNING) << what << ": " << count << " since the last report";
 }

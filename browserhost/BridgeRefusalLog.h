@@ -1,18 +1,5 @@
 #pragma once
-// A bound of the bridge that refuses or cuts what a page sends, in the engine's log at the pace of
-// CRefusalReport.
-#include "RefusalReport.h"
+// The bridge's refusals and cuts of what a page sends, in the engine's log.
+#include <cstddef>
 
-class CBridgeRefusalLog {
-public:
-    // what: the refused thing and its bound, as the log line names them.
-    explicit CBridgeRefusalLog(const char* what) : m_what(what) {}
-    CBridgeRefusalLog(const CBridgeRefusalLog&) = delete;
-    CBridgeRefusalLog& operator=(const CBridgeRefusalLog&) = delete;
-
-    void Refused();
-
-private:
-    const char* const m_what;
-    CRefusalReport m_report;
-};
+void WriteBridgeRefusalLine(const char* what, size_t count);

@@ -2,9 +2,7 @@
 
 #include "LogWriter.h"
 
-void CRefusalLog::Refused()
+void WriteRefusalLine(const char* what, size_t count)
 {
-    if (const size_t count = m_report.Refused()) {
-        WriteLog("%s: %lu refused since the last report", m_what, static_cast<unsigned long>(count));
-    }
+    WriteLog("%s: %lu refused since the last report", what, static_cast<unsigned long>(count));
 }

@@ -1,18 +1,21 @@
 #include "CEF3V8Handler.h"
 #include "../BridgeRefusalLog.h"
 #include "../JsBridgeValues.h"
+#include "RefusalLog.h"
 #include "cef_browser.h"
 
 namespace {
-CBridgeRefusalLog& WaitingCallsRefused()
+CRefusalLog& WaitingCallsRefused()
 {
-    static CBridgeRefusalLog log("page call with a callback refused: as many callbacks as allowed wait for replies");
+    static CRefusalLog log(
+        "page call with a callback refused: as many callbacks as allowed wait for replies", WriteBridgeRefusalLine);
     return log;
 }
 
-CBridgeRefusalLog& ValuesCut()
+CRefusalLog& ValuesCut()
 {
-    static CBridgeRefusalLog log("page call cut: values past the budget of one message left out");
+    static CRefusalLog log("page call cut: values past the budget of one message left out",
+                           WriteBridgeRefusalLine);
     return log;
 }
 }

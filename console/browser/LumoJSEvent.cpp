@@ -22,7 +22,8 @@ void ClearAll(std::vector<VARIANT>& values)
 // Past the bound, or the window gone.
 CRefusalLog& HandOverRefusals()
 {
-    static CRefusalLog log("[JSCommand]page call not handed to the main window (waiting calls at their bound)");
+    static CRefusalLog log("[JSCommand]page call not handed to the main window (waiting calls at their bound)",
+                           WriteRefusalLine);
     return log;
 }
 

@@ -23,13 +23,15 @@ constexpr uint32_t kLoadingSettleMs = 500;
 
 CRefusalLog& TaskIdRefusals()
 {
-    static CRefusalLog log("[JSCommand]page command with a task id past its bound, dropped");
+    static CRefusalLog log("[JSCommand]page command with a task id past its bound, dropped",
+                           WriteRefusalLine);
     return log;
 }
 
 CRefusalLog& QueueRefusals()
 {
-    static CRefusalLog log("[JSCommand]page call past the queue's bound, answered as failed");
+    static CRefusalLog log("[JSCommand]page call past the queue's bound, answered as failed",
+                           WriteRefusalLine);
     return log;
 }
 
