@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "LumoJSEvent.h"
@@ -28,6 +29,21 @@ LRESULT PostCopy(HWND window, UINT message, WPARAM wParam, T value)
     const bool posted = PostOwnedCopy(window, message, wParam, std::move(value));
     PumpMessages(20);
     return posted ? 0 : 1;
+}
+
+// About 3 KB of stack went to each loop run inside another: 680 of them overflowed it.
+constexpr size_t kNestedLoopStackBound = 128 * 1024;
+const wchar_t kSmallDialogClass[] = L"DUROROVURIDA_USERINFO_wnd";
+
+// Pumps until `done` and none of the thread's windows of these classes stands.
+bool PumpUntilDoneAndClosed(const bool& done, std::initializer_list<const wchar_t*> classes, DWORD ms)
+{
+    return UiLib::Testing::PumpUntil(
+        [&] {
+            return done && std::none_of(classes.begin(), classes.end(),
+                                        [](const wchar_t* name) { return CountThreadWindows(name) > 0; });
+        },
+        ms);
 }
 
 }  // namespace
@@ -267,8 +283,8 @@ TEST(MainWindowMessages, DialogsRunInNestedLoopsOwnedByTheWindow)
         const wchar_t* className;
     };
     const Case cases[] = {
-        {WM_MAIN_SHOW_ABOUT, 0, L"DUROROVURIDA_USERINFO_wnd"},
-        {WM_MAIN_SHOW_FEEDBACK, 0, L"DUROROVURIDA_USERINFO_wnd"},
+        {WM_MAIN_SHOW_ABOUT, 0, kSmallDialogClass},
+        {WM_MAIN_SHOW_FEEDBACK, 0, kSmallDialogClass},
         {WM_MAIN_SHOW_LOADING, 0, L"CLoadingDlg"},
     };
     for (const Case& c : cases) {
@@ -323,8 +339,6 @@ TEST(MainWindowMessages, ThousandsOfDialogRequestsNeverRunOneLoopInsideAnother)
 {
     MainWindowUnderTest main;
     StackGrowth stack;
-    // About 3 KB of stack went to each loop run inside another: 680 of them overflowed it.
-    constexpr size_t kStackBound = 128 * 1024;
     constexpr int kRequests = 3000;
     for (int i = 0; i < kRequests; ++i) {
         PostMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, i % 2, 0);
@@ -336,13 +350,13 @@ TEST(MainWindowMessages, ThousandsOfDialogRequestsNeverRunOneLoopInsideAnother)
     auto look = [&] {
         stack.Measure();
         mostLoading = std::max(mostLoading, CountThreadWindows(L"CLoadingDlg"));
-        mostDialogs = std::max(mostDialogs, CountThreadWindows(L"DUROROVURIDA_USERINFO_wnd"));
+        mostDialogs = std::max(mostDialogs, CountThreadWindows(kSmallDialogClass));
     };
     bool lastLoadingShown = false;
     // A timer comes only once every posted request has been handled.
     RunSoon([&] {
         look();
-        CloseThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
+        CloseThreadWindows(kSmallDialogClass);
         // The last loading request is served once the dialogs over the replaced window have gone.
         RunWhenWindowAppears(L"CLoadingDlg", [&](HWND loading) {
             look();
@@ -350,15 +364,10 @@ TEST(MainWindowMessages, ThousandsOfDialogRequestsNeverRunOneLoopInsideAnother)
             PostMessageW(loading, WM_CLOSE, 0, 0);
         });
     }, 50);
-    ASSERT_TRUE(UiLib::Testing::PumpUntil(
-        [&] {
-            return lastLoadingShown && !CountThreadWindows(L"CLoadingDlg") &&
-                   !CountThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
-        },
-        120000));
+    ASSERT_TRUE(PumpUntilDoneAndClosed(lastLoadingShown, {L"CLoadingDlg", kSmallDialogClass}, 120000));
     EXPECT_LE(mostLoading, 1);
     EXPECT_EQ(2, mostDialogs) << "one about and one feedback dialog";
-    EXPECT_LT(stack.Deepest(), kStackBound);
+    EXPECT_LT(stack.Deepest(), kNestedLoopStackBound);
     EXPECT_TRUE(IsWindow(main.hwnd()));
     EXPECT_EQ(nullptr, main.window.GetLoadingWindow());
 }
@@ -367,7 +376,6 @@ TEST(MainWindowMessages, RepeatedClicksKeepOneRemoteAssistanceDialogAndOneAccoun
 {
     MainWindowUnderTest main;
     StackGrowth stack;
-    constexpr size_t kStackBound = 128 * 1024;
     // Another program can post clicks to the main window even while a dialog's loop disables it.
     constexpr int kClicks = 1000;
     for (int i = 0; i < kClicks; ++i) {
@@ -381,20 +389,15 @@ TEST(MainWindowMessages, RepeatedClicksKeepOneRemoteAssistanceDialogAndOneAccoun
     RunSoon([&] {
         stack.Measure();
         mostAssist = CountThreadWindows(L"CRemoteAsistDlg");
-        mostPopups = CountThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
+        mostPopups = CountThreadWindows(kSmallDialogClass);
         looked = true;
-        CloseThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
+        CloseThreadWindows(kSmallDialogClass);
         CloseThreadWindows(L"CRemoteAsistDlg");
     }, 50);
-    ASSERT_TRUE(UiLib::Testing::PumpUntil(
-        [&] {
-            return looked && !CountThreadWindows(L"CRemoteAsistDlg") &&
-                   !CountThreadWindows(L"DUROROVURIDA_USERINFO_wnd");
-        },
-        60000));
+    ASSERT_TRUE(PumpUntilDoneAndClosed(looked, {L"CRemoteAsistDlg", kSmallDialogClass}, 60000));
     EXPECT_EQ(1, mostAssist);
     EXPECT_EQ(1, mostPopups);
-    EXPECT_LT(stack.Deepest(), kStackBound);
+    EXPECT_LT(stack.Deepest(), kNestedLoopStackBound);
     EXPECT_TRUE(IsWindow(main.hwnd()));
 }
 
@@ -447,7 +450,7 @@ TEST(MainWindowNotifications, AccountPopupStandsBesideTheLeftBarAtTheButton)
     MainWindowUnderTest main;
     main.window.m_account = "13800000000";
     ASSERT_TRUE(UiLib::Testing::Click(main.hwnd(), L"btnAccountInfo"));
-    HWND popup = FindWindowW(L"DUROROVURIDA_USERINFO_wnd", L"用户信息");
+    HWND popup = FindWindowW(kSmallDialogClass, L"用户信息");
     ASSERT_NE(nullptr, popup);
     RECT mainRect, popupRect;
     GetWindowRect(main.hwnd(), &mainRect);
@@ -541,7 +544,7 @@ TEST(MainWindowClose, ALoadingRequestLeftWhenTheWindowClosesOpensNoWindow)
     auto openedAfterClose = std::make_shared<bool>(false);
     RunWhenWindowAppears(L"CLoadingDlg", [&](HWND) {
         PostMessageW(main.hwnd(), WM_MAIN_SHOW_ABOUT, 0, 0);
-        RunWhenWindowAppears(L"DUROROVURIDA_USERINFO_wnd", [&](HWND) {
+        RunWhenWindowAppears(kSmallDialogClass, [&](HWND) {
             SendMessageW(main.hwnd(), WM_MAIN_SHOW_LOADING, 0, 0);
             SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
             RunWhenWindowAppears(L"CLoadingDlg", [openedAfterClose](HWND late) {
