@@ -91,7 +91,10 @@ int RunCommand(MainWindowUnderTest& main, DWORD closeAfterMs)
     });
     PumpUntil([](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load(); }, &done, 60000);
     command.join();
-    PumpMessages(closeAfterMs + 200);  // a loading window the command posted for stands and goes
+    // All the command posted is queued by now: a loading window it asked for runs its loop inside
+    // this pass until it closes itself or the closer closes it.
+    PumpMessages(0);
+    PumpUntil([&] { return main.window.GetLoadingWindow() == nullptr; }, 60000);
     stop = true;
     closer.join();
     return closed;

@@ -1,8 +1,6 @@
 #pragma once
 // Page calls as the browser host delivers them to the main window, the command thread's step run
 // beside the window's own loop, and the answers read back as the page parses them.
-#include <windows.h>
-
 #include <string>
 #include <vector>
 

@@ -88,9 +88,10 @@ protected:
     }
     void TearDown() override { main.reset(); }
 
-    // Runs the command; a loading window that never gets its answer is closed after 8 s (or
-    // closeAfterMs) and counted.
-    int Run(const std::wstring& json, DWORD closeAfterMs = 8000)
+    // Runs the command; a loading window that never gets its answer is closed after 30 s (or
+    // closeAfterMs) and counted. A launch through the stand-in service under a loaded machine has
+    // taken more than 8 s.
+    int Run(const std::wstring& json, DWORD closeAfterMs = 30000)
     {
         PostFrameCommand(main->hwnd(), json);
         return RunCommand(*main, closeAfterMs);
