@@ -44,9 +44,7 @@ class ClientRemoteRoadsTest(unittest.TestCase):
                 peerkit.Peer(os.path.join(PEERS, "agent_peer.py"), ["--key", TEST_KEY],
                              port=13101, udp=True, lifetime=LIFETIME), \
                 peerkit.Peer(os.path.join(PEERS, "statistics_server.py"), port=8888, lifetime=LIFETIME):
-            with open(os.path.join(self.app, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() +
-                          "StatisticsHost=127.0.0.1\nRelayIp=127.0.0.8\nGateIp=127.0.0.1\n")
+            service.write_settings(self.app, "StatisticsHost=127.0.0.1\nRelayIp=127.0.0.8\nGateIp=127.0.0.1\n")
             exe = os.path.join(self.app, os.path.basename(self.exe))
             self.assertEqual(0, peerkit.run_gtest(exe, timeout=LIFETIME - 30))
             secrets = service.secrets()

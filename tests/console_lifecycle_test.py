@@ -160,8 +160,7 @@ class ExitTest(unittest.TestCase):
         with open(os.path.join(folder, "TesselMgrLauncher.exe"), "w") as out:
             out.write("old launcher")
         with WebServicePeer(folder, TEST_KEY) as service:
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines())
+            service.write_settings(folder)
             announce_no_update(service, folder)
             code = run_console(os.path.join(folder, "TesselMgr.exe"), answer=answer, wparam=wparam,
                                close=close_main_window_under_tutorial if first_run else close_main_window)

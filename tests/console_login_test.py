@@ -117,10 +117,9 @@ class LoginDialogTest(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = peerkit.fresh_install_dir("console-login", [SCENARIOS, BROWSER_HOST, BROWSER_ENGINE])
         cls.service = WebServicePeer(cls.folder, TEST_KEY, lifetime=600).__enter__()
-        with open(os.path.join(cls.folder, "settings.ini"), "w", encoding="ascii") as ini:
-            ini.write("[Tarvo]\n" + cls.service.settings_lines()
-                      + f"AccountUrl={cls.service.url}/account\nPortalUrl={cls.service.url}/portal\n"
-                      + "ProductUrl=https://127.0.0.1:9/\n")
+        url = cls.service.url
+        cls.service.write_settings(cls.folder, f"AccountUrl={url}/account\nPortalUrl={url}/portal\n"
+                                               "ProductUrl=https://127.0.0.1:9/\n")
         cls.tls = ssl.create_default_context(cafile=os.path.join(cls.folder, "ca.pem"))
         # Pages the dialog opens go to the recorder, never to a real browser.
         cls.browser = BrowserRecorder(os.path.join(cls.folder, "opened.txt")).__enter__()

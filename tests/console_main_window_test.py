@@ -14,7 +14,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_lifecycle_test import read_log, service_control, service_requests  # noqa: E402
-from console_run import PROBE, close_main_window, install, start_console, type_sign_in  # noqa: E402
+from console_run import PROBE, close_main_window, install, running_console, type_sign_in  # noqa: E402
 from web_service_peer import WebServicePeer  # noqa: E402
 
 TEST_KEY = "TestKey_16bytes!"
@@ -81,10 +81,8 @@ class MainWindowTest(unittest.TestCase):
         folder = install("main-window")
         with WebServicePeer(folder, TEST_KEY) as service, \
                 peerkit.Peer(STATISTICS_SERVER, port=8888, lifetime=140):
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
-            console = start_console(folder, "LogCancel")
-            try:
+            service.write_settings(folder, "StatisticsHost=127.0.0.1\n")
+            with running_console(folder, "LogCancel") as console:
                 self.assertTrue(type_sign_in("13800000000", "Demo@2026"))
                 self.assertEqual([], wait_for_requests(service, folder, REFRESH_PATHS))
                 # Bound to a probed local address or, when the gate echoed none, the wildcard one.
@@ -98,9 +96,6 @@ class MainWindowTest(unittest.TestCase):
                 service_control(service, folder, {"op": "script", "path": "clientapi/setuselog", "answer": SLOW_REPORT})
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 self.assertEqual(0, console.wait(timeout=60))
-            finally:
-                if console.poll() is None:
-                    console.kill()
             self.assertEqual(1, service_requests(service, folder, "clientapi/singlelogin"))
             self.assertEqual(1, service_requests(service, folder, "clientapi/logout"))
             # The loaded history holds the one gid of the groups; closing reports it once.

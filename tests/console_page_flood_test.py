@@ -14,7 +14,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_page_test import CALLBACK_MARK, page_console, wait_for_console_line  # noqa: E402
-from console_run import PROBE, close_main_window, install, start_console, type_sign_in  # noqa: E402
+from console_run import PROBE, close_main_window, install, running_console, type_sign_in  # noqa: E402
 from demo_peers import DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
 
@@ -85,10 +85,8 @@ class PageFloodTest(unittest.TestCase):
     def test_a_page_whose_answers_bring_more_calls_leaves_the_console_bounded_and_answering(self):
         folder = install("page-flood")
         with DemoWebService(folder, lifetime=240) as service:
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
-            console = start_console(folder, "LogCancel")
-            try:
+            service.write_settings(folder, "StatisticsHost=127.0.0.1\n")
+            with running_console(folder, "LogCancel") as console:
                 self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD))
                 self.assertIsNotNone(wait_for_console_line(folder, CALLBACK_MARK), page_console(folder))
                 self.assertIn(b"TesselMgr.exe", command_line(console.pid))
@@ -116,9 +114,6 @@ class PageFloodTest(unittest.TestCase):
 
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 self.assertEqual(0, console.wait(timeout=60))
-            finally:
-                if console.poll() is None:
-                    console.kill()
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import urllib.parse
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_lifecycle_test import read_log  # noqa: E402
-from console_run import close_main_window, install, start_console, type_sign_in  # noqa: E402
+from console_run import close_main_window, install, running_console, type_sign_in  # noqa: E402
 from demo_peers import DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
 
@@ -51,10 +51,8 @@ class PageBrowserTest(unittest.TestCase):
     def test_the_dashboard_page_loads_and_gets_the_consoles_answer(self):
         folder = install("page-browser")
         with DemoWebService(folder, lifetime=140) as service:
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
-            console = start_console(folder, "LogCancel")
-            try:
+            service.write_settings(folder, "StatisticsHost=127.0.0.1\n")
+            with running_console(folder, "LogCancel") as console:
                 self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD))
                 answered = wait_for_console_line(folder, ANSWER_MARK)
                 lines = page_console(folder)
@@ -67,9 +65,6 @@ class PageBrowserTest(unittest.TestCase):
                                                           object_pairs_hook=list))
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 self.assertEqual(0, console.wait(timeout=60))
-            finally:
-                if console.poll() is None:
-                    console.kill()
 
     def assert_system_information(self, answer):
         self.assertEqual(["pars", "taskId"], [name for name, _ in answer])

@@ -14,7 +14,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_page_test import page_console, wait_for_console_line  # noqa: E402
-from console_run import close_main_window, install, start_console, type_sign_in  # noqa: E402
+from console_run import close_main_window, install, running_console, type_sign_in  # noqa: E402
 from demo_peers import DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
 
@@ -71,12 +71,10 @@ class StuckPageTest(unittest.TestCase):
     def test_a_page_that_never_ends_holds_neither_its_answers_nor_the_exit(self):
         folder = install("stuck-page")
         with DemoWebService(folder, lifetime=180) as service, SilentServer() as silent:
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
+            service.write_settings(folder, "StatisticsHost=127.0.0.1\n")
             service.control({"op": "page_script", "script": ENDLESS_SCRIPT})
             service.control({"op": "page_markup", "html": silent.sub_frames()})
-            console = start_console(folder, "LogCancel")
-            try:
+            with running_console(folder, "LogCancel") as console:
                 self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD))
                 self.assertIsNotNone(wait_for_console_line(folder, NETBAR_PAGE_MARK), page_console(folder))
                 self.assertIsNotNone(wait_for_console_line(folder, TIMEOUT_MARK), page_console(folder))
@@ -92,9 +90,6 @@ class StuckPageTest(unittest.TestCase):
                     self.assertEqual(0, console.wait(timeout=EXIT_DEADLINE))
                 except subprocess.TimeoutExpired:
                     self.fail(f"the console still runs {EXIT_DEADLINE} s after its main window closed")
-            finally:
-                if console.poll() is None:
-                    console.kill()
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "peers"))
 import peerkit  # noqa: E402
 from console_page_test import page_console, wait_for_console_line  # noqa: E402
-from console_run import PROBE, close_main_window, install, start_console, type_sign_in  # noqa: E402
+from console_run import PROBE, close_main_window, install, running_console, type_sign_in  # noqa: E402
 from demo_peers import DemoWebService  # noqa: E402
 import web_service_demo  # noqa: E402
 
@@ -59,13 +59,11 @@ class WindowRequestsTest(unittest.TestCase):
     def test_thousands_of_window_requests_leave_one_window_of_each_kind(self):
         folder = install("window-requests")
         with DemoWebService(folder, lifetime=380) as service:
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
+            service.write_settings(folder, "StatisticsHost=127.0.0.1\n")
             for path in ("clientapi/client/getremotecode", "clientapi/server/remote"):
                 service.control({"op": "script", "path": path, "answer": REFUSED})
             service.control({"op": "page_script", "script": PAGE_LOOP})
-            console = start_console(folder, "LogCancel")
-            try:
+            with running_console(folder, "LogCancel") as console:
                 self.assertTrue(type_sign_in(web_service_demo.PASSWORD_ACCOUNT, web_service_demo.PASSWORD))
                 self.assertIsNotNone(wait_for_console_line(folder, b'"window requests answered 100"', 120),
                                      page_console(folder)[-5:])
@@ -87,9 +85,6 @@ class WindowRequestsTest(unittest.TestCase):
                 self.assertLessEqual(most_loading[0], 1)
                 self.assertTrue(close_main_window(), "no window of class DlgMain titled Tarvo控制台")
                 self.assertEqual(0, console.wait(timeout=60))
-            finally:
-                if console.poll() is None:
-                    console.kill()
 
 
 if __name__ == "__main__":

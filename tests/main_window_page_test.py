@@ -16,8 +16,7 @@ class MainWindowPageTest(unittest.TestCase):
     def test_page_browser(self):
         folder = peerkit.fresh_install_dir("main-window-page", [self.exe] + CONSOLE_FILES[1:])
         with DemoWebService(folder, lifetime=180) as service:
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\n")
+            service.write_settings(folder, "StatisticsHost=127.0.0.1\n")
             exe = os.path.join(folder, os.path.basename(self.exe))
             self.assertEqual(0, peerkit.run_gtest(exe, timeout=150))
 

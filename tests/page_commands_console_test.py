@@ -258,8 +258,7 @@ class PageCommandsThroughThePageTest(unittest.TestCase):
                 peerkit.Peer(os.path.join(PEERS, "statistics_server.py"), port=8888, lifetime=LIFETIME), \
                 peerkit.Peer(os.path.join(PEERS, "agent_peer.py"), agent_args, port=13001, udp=True,
                              lifetime=LIFETIME):
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\nRelayIp=127.0.0.8\n")
+            service.write_settings(folder, "StatisticsHost=127.0.0.1\nRelayIp=127.0.0.8\n")
             self.give_pages(service)
             page = PageConsole(folder)
             console = start_console(folder, "LogCancel")

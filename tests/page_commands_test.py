@@ -24,8 +24,7 @@ class PageCommandLaunchTest(unittest.TestCase):
         folder = os.path.dirname(exe)
         shutil.copy2(PROBE, os.path.join(folder, "tvnviewer.exe"))
         with WebServicePeer(folder, TEST_KEY, lifetime=400) as service:
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() + "RelayIp=127.0.0.8\n")
+            service.write_settings(folder, "RelayIp=127.0.0.8\n")
             self.assertEqual(0, peerkit.run_gtest(exe, timeout=300))
             secrets = service.secrets()
         today = datetime.date.today().strftime("%Y%m%d")

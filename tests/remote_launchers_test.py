@@ -52,8 +52,7 @@ class RemoteLaunchersTest(unittest.TestCase):
                              ["--key", TEST_KEY, "--record", self.agent_record],
                              port=13001, udp=True, lifetime=540), \
                 peerkit.Peer(os.path.join(PEERS, "statistics_server.py"), port=8888, lifetime=540):
-            with open(os.path.join(self.app, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines() + "StatisticsHost=127.0.0.1\nRelayIp=127.0.0.8\n")
+            service.write_settings(self.app, "StatisticsHost=127.0.0.1\nRelayIp=127.0.0.8\n")
             self.assertEqual(0, self.run_from_drive(), "the launcher tests failed")
             secrets = service.secrets()
         self.assert_probes_in_signature_order()

@@ -29,9 +29,8 @@ def main():
         with open(os.path.join(folder, "ca.pem"), "ab") as trusted, \
                 open(os.path.join(packages, "ca.pem"), "rb") as package_ca:
             trusted.write(package_ca.read())
-        with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-            # Download limits short enough for a trickling or endless package to show them.
-            ini.write("[Tarvo]\n" + service.settings_lines() + "DownloadTimeLimit=8\nDownloadSizeLimit=32\n")
+        # Download limits short enough for a trickling or endless package to show them.
+        service.write_settings(folder, "DownloadTimeLimit=8\nDownloadSizeLimit=32\n")
         env = {"TARVO_PEER_" + kind.upper(): base for kind, base in bases.items()}
         failed = peerkit.run_gtest(os.path.join(folder, os.path.basename(exe)), env=env, timeout=360)
     sys.exit(1 if failed else 0)

@@ -26,8 +26,7 @@ class WebApiClientTest(unittest.TestCase):
     def test_client_against_the_stand_in(self):
         folder = peerkit.fresh_install_dir("service-web-api", [self.exe])
         with WebServicePeer(folder, TEST_KEY, lifetime=540) as service:
-            with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
-                ini.write("[Tarvo]\n" + service.settings_lines())
+            service.write_settings(folder)
             exe = os.path.join(folder, os.path.basename(self.exe))
             self.assertEqual(0, peerkit.run_gtest(exe, "-MissingKeyTest.*", timeout=500))
             self.assert_no_secret_in_log(folder, service.secrets())

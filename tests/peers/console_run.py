@@ -4,6 +4,7 @@ The console blocks in its sign-in dialog; ConsoleProbe.exe finds the dialog by i
 it a message: WM_LOGIN_ABORT (the operator gives up) or WM_LOGIN_RESULT 1 (as a sign-in thread
 does on success).
 """
+import contextlib
 import os
 import subprocess
 
@@ -78,6 +79,17 @@ def start_console(folder, *args):
     """Starts the console installed in folder with the arguments."""
     return subprocess.Popen([peerkit.WINE64, os.path.join(folder, "TesselMgr.exe"), *args], cwd=folder,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+@contextlib.contextmanager
+def running_console(folder, *args):
+    """The console started as start_console does, killed on the way out if it is still running."""
+    console = start_console(folder, *args)
+    try:
+        yield console
+    finally:
+        if console.poll() is None:
+            console.kill()
 
 
 def type_sign_in(account, password):

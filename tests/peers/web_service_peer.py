@@ -45,6 +45,11 @@ class WebServicePeer(peerkit.Peer):
         """The settings.ini lines that point a program at this service."""
         return f"WebServiceUrl={self.url}\nSharedKey={self.key}\nCaBundle=ca.pem\n"
 
+    def write_settings(self, folder, extra_lines=""):
+        """Writes folder's settings.ini: this service's lines, then extra_lines."""
+        with open(os.path.join(folder, "settings.ini"), "w", encoding="ascii") as ini:
+            ini.write("[Tarvo]\n" + self.settings_lines() + extra_lines)
+
     def secrets(self):
         with open(self.secrets_path, encoding="utf-8") as listed:
             return {line.strip() for line in listed if line.strip()}
