@@ -13,32 +13,34 @@ fresh=0
 if [ "${1:-}" = "--fresh" ]; then fresh=1; shift; fi
 driver=${1:-null}
 
-owner_marker="$WINEPREFIX/.tarvo-prefix"
+# wine-env.sh has pointed WINEPREFIX into the build folder.
+own_prefix=$WINEPREFIX
+owner_marker="$own_prefix/.tarvo-prefix"
 # Prefixes made before the owner's marker carry only their display driver's.
 made_here() {
-  [ -f "$owner_marker" ] || [ -f "$WINEPREFIX/.tarvo-null" ] || [ -f "$WINEPREFIX/.tarvo-x11" ]
+  [ -f "$owner_marker" ] || [ -f "$own_prefix/.tarvo-null" ] || [ -f "$own_prefix/.tarvo-x11" ]
 }
-if [ -d "$WINEPREFIX" ] && ! made_here && [ -n "$(ls -A "$WINEPREFIX")" ]; then
-  echo "wine-prefix.sh: $WINEPREFIX holds files but was not made by this script (no .tarvo-prefix):" \
+if [ -d "$own_prefix" ] && ! made_here && [ -n "$(ls -A "$own_prefix")" ]; then
+  echo "wine-prefix.sh: $own_prefix holds files but was not made by this script (no .tarvo-prefix):" \
        "left as it is; move it away to have the prefix made there" >&2
   exit 1
 fi
-if [ "$fresh" -eq 1 ] && [ -d "$WINEPREFIX" ]; then
+if [ "$fresh" -eq 1 ] && made_here; then
   wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$own_prefix"
 fi
-marker="$WINEPREFIX/.tarvo-$driver"
+marker="$own_prefix/.tarvo-$driver"
 if [ -f "$marker" ]; then
   exit 0
 fi
 
-mkdir -p "$WINEPREFIX"
+mkdir -p "$own_prefix"
 touch "$owner_marker"
 wine64 wineboot -i >/dev/null 2>&1
 wineserver -w
 
 font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
-cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+cp "$font" "$own_prefix/drive_c/windows/Fonts/"
 
 reg=$(mktemp --suffix=.reg)
 {
@@ -60,5 +62,5 @@ reg=$(mktemp --suffix=.reg)
 } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$reg"
 wine64 regedit /S "$(wine64 winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
 wineserver -w
-rm -f "$reg" "$WINEPREFIX/.tarvo-null" "$WINEPREFIX/.tarvo-x11"
+rm -f "$reg" "$own_prefix/.tarvo-null" "$own_prefix/.tarvo-x11"
 touch "$marker"
